@@ -1,0 +1,38 @@
+// The archive: a 16-byte header, one directory entry per member, then the
+// members' data. Every number is a value field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bale {
+
+inline constexpr std::array<char, 4> kMagic = {'B', 'I', 'G', 'F'};
+inline constexpr std::int32_t kHeaderLength = 16;
+// Two value fields and the name's terminating 0 byte.
+inline constexpr std::int32_t kEntryFixedLength = 9;
+
+struct ArchiveHeader {
+  std::array<char, 4> magic = kMagic;
+  std::int32_t totalSize = 0;
+  std::int32_t memberCount = 0;
+  std::int32_t headerSize = 0;
+};
+
+struct DirEntry {
+  std::int32_t dataOffset = 0;
+  std::int32_t dataSize = 0;
+  std::string name;  // without its terminating 0 byte
+
+  bool operator==(const DirEntry&) const = default;
+};
+
+struct ArchiveDirectory {
+  ArchiveHeader header;
+  std::vector<DirEntry> entries;
+  std::uint64_t directoryEnd = 0;  // the offset after the last terminator read
+};
+
+}  // namespace bale

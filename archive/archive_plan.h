@@ -1,0 +1,27 @@
+// Lays out an archive from its members' names and sizes, and encodes its
+// header and directory. Everything is settled before a byte is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/archive_layout.h"
+#include "frame/result.h"
+
+namespace bale {
+
+struct PlannedMember {
+  std::string name;
+  std::uint64_t size = 0;
+};
+
+// Header and entries, data back to back in the order given. An archive that
+// would pass 16,777,215 bytes is failure 5; no sum can wrap on the way.
+Result<ArchiveDirectory> planArchive(const std::vector<PlannedMember>& members);
+
+// The header and directory bytes of a planned archive: the magic, the value
+// fields through calcul, each name and its 0 byte.
+Result<std::string> encodeFront(const ArchiveDirectory& directory);
+
+}  // namespace bale

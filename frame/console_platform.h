@@ -1,0 +1,28 @@
+// The frame for a run given its path on the command line: no toolkit, no
+// dialog; boxes and reports become lines on stderr.
+#pragma once
+
+#include <string>
+
+#include "frame/platform.h"
+
+namespace bale {
+
+class ConsolePlatform : public Platform {
+ public:
+  ConsolePlatform(std::string command, std::string path);
+
+  // Answers the given path made absolute. A folder answers itself with a
+  // trailing separator, so that its folder part is the folder itself.
+  Result<std::string> pickFile(std::uint32_t flagWord) override;
+  void pumpEvents() override {}
+  void errorBox(const std::string& text, const std::string& title) override;
+  void reportFailure(const Failure& failure) override;
+  void note(const std::string& text) override;
+
+ private:
+  std::string command_;
+  std::string path_;
+};
+
+}  // namespace bale

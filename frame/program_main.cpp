@@ -1,0 +1,56 @@
+#include "frame/program_main.h"
+
+#include <csignal>
+#include <iostream>
+#include <vector>
+
+#include "frame/command_line.h"
+#include "frame/console_platform.h"
+#include "frame/qt_frame_loader.h"
+
+namespace bale {
+
+int finishRun(const ProgramEntry& entry, Platform& platform, Status status) {
+  if (status.ok()) return kExitDone;
+  Failure failure = status.failure();
+  if (failure.source.empty()) failure.source = entry.design.name;
+  platform.reportFailure(failure);
+  return kExitFailure;
+}
+
+int programMain(const ProgramEntry& entry, int argc, char** argv) {
+  // A file-size limit must fail the write, not kill the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Invocation invocation = parseCommandLine(arguments, static_cast<bool>(entry.list));
+  switch (invocation.action) {
+    case Invocation::Action::kHelp:
+      std::cout << entry.usage;
+      return kExitDone;
+    case Invocation::Action::kVersion:
+      std::cout << entry.command << " " << entry.version << "\n";
+      return kExitDone;
+    case Invocation::Action::kUsageError:
+      std::cerr << entry.command << ": " << invocation.error << "\n" << entry.usage;
+      return kExitUsage;
+    case Invocation::Action::kList:
+      return entry.list(invocation.path);
+    case Invocation::Action::kPathRun: {
+      ConsolePlatform platform(entry.command, invocation.path);
+      return finishRun(entry, platform, entry.run(platform));
+    }
+    case Invocation::Action::kDialogRun:
+      break;
+  }
+  std::string whyNot;
+  std::unique_ptr<Platform> platform = loadQtPlatform(entry.design, &whyNot);
+  if (!platform) {
+    std::cerr << entry.command << ": " << whyNot << "; give a path on the command line.\n"
+              << entry.usage;
+    return kExitUsage;
+  }
+  return finishRun(entry, *platform, entry.run(*platform));
+}
+
+}  // namespace bale

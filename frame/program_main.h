@@ -1,0 +1,29 @@
+// The shared entry of both programs: reads the arguments, picks the frame,
+// runs the program's job once and turns its outcome into an exit status.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "frame/platform.h"
+
+namespace bale {
+
+enum ExitStatus : int { kExitDone = 0, kExitFailure = 1, kExitUsage = 2 };
+
+struct ProgramEntry {
+  ProgramDesign design;
+  std::string command;  // the executable's name, as a user types it
+  std::string version;
+  std::string usage;    // the --help text
+  std::function<Status(Platform&)> run;
+  // --list PATH, for programs that offer it; answers the exit status.
+  std::function<int(const std::string& path)> list;
+};
+
+int programMain(const ProgramEntry& entry, int argc, char** argv);
+
+// Reports a run's outcome through its platform and answers the exit status.
+int finishRun(const ProgramEntry& entry, Platform& platform, Status status);
+
+}  // namespace bale

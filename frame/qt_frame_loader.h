@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame/platform.h"
+
+namespace bale {
+
+// Loads the Qt frame beside the executable or from the installed module
+// folder. Answers null, with the reason, when there is no display to show a
+// dialog on or the module cannot be loaded; the toolkit is never started then.
+std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot);
+
+// Whether a display that the toolkit could open seems reachable.
+bool displayReachable(std::string* whyNot);
+
+}  // namespace bale

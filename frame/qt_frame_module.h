@@ -1,0 +1,17 @@
+// The contract between the programs and the Qt frame module, which is
+// loaded only when a dialog or box is to be shown.
+#pragma once
+
+#include <string>
+
+#include "frame/platform.h"
+
+namespace bale {
+
+// Creates the desktop platform, or answers null and says why.
+using CreateQtPlatform = Platform* (*)(const ProgramDesign* design, std::string* whyNot);
+
+inline constexpr char kQtFrameModuleFile[] = "baletools-qtframe.so";
+inline constexpr char kQtFrameEntry[] = "baleCreateQtPlatform";
+
+}  // namespace bale

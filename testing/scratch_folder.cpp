@@ -1,0 +1,85 @@
+#include "testing/scratch_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace bale::testing {
+
+namespace {
+
+void makeWritable(const std::filesystem::path& root) {
+  std::error_code error;
+  ::chmod(root.c_str(), 0700);
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) ::chmod(it->path().c_str(), 0700);
+  }
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bale-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("cannot make a scratch folder");
+  path_ = std::filesystem::canonical(made);
+  startingFolder_ = std::filesystem::current_path();
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code error;
+  std::filesystem::current_path(startingFolder_, error);
+  makeWritable(path_);
+  std::filesystem::remove_all(path_, error);
+}
+
+void ScratchFolder::write(const std::string& relative, const std::string& bytes) const {
+  writeFile(path_ / relative, bytes);
+}
+
+std::string ScratchFolder::read(const std::string& relative) const { return readFile(path_ / relative); }
+
+bool ScratchFolder::exists(const std::string& relative) const {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path_ / relative, error));
+}
+
+std::vector<std::string> ScratchFolder::list(const std::string& relative) const {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(path_ / relative)) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string patternBytes(std::size_t length, unsigned seed) {
+  std::string bytes(length, '\0');
+  unsigned state = seed * 2654435761u + 12345u;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace bale::testing

@@ -1,0 +1,38 @@
+#include <iostream>
+
+#include "frame/program_main.h"
+#include "unbaler/extraction_run.h"
+#include "unbaler/listing.h"
+#include "unbaler/unbaler_design.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: unbaler [ARCHIVE]\n"
+    "       unbaler --list ARCHIVE\n"
+    "Takes a .viv archive apart: every member is written into a file of its\n"
+    "name in the archive's folder. With no ARCHIVE, an open-file dialog asks\n"
+    "for one.\n"
+    "\n"
+    "  -l, --list   print each member's data offset, data size and name\n"
+    "  -h, --help   show this help\n"
+    "      --version  show the version\n"
+    "\n"
+    "Exit status: 0 done or cancelled, 1 after a failure, 2 for a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bale::ProgramEntry entry;
+  entry.design = bale::unbalerDesign();
+  entry.command = "unbaler";
+  entry.version = BALE_VERSION;
+  entry.usage = kUsage;
+  entry.run = [&entry](bale::Platform& platform) {
+    return bale::runExtraction(platform, entry.design);
+  };
+  entry.list = [](const std::string& path) {
+    return bale::listArchive(path, "unbaler", std::cout, std::cerr);
+  };
+  return bale::programMain(entry, argc, argv);
+}

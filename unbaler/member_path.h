@@ -1,0 +1,16 @@
+// Turns a member's name into the path of its output file.
+#pragma once
+
+#include <string>
+
+#include "frame/result.h"
+
+namespace bale {
+
+// Refuses (failure 52) a name that begins with a separator, has a colon as
+// its second character, or has a ".." component, "\" and "/" both counting
+// as separators. Any other name is kept byte for byte, each backslash
+// becoming this host's separator.
+Result<std::string> memberOutputPath(const std::string& name);
+
+}  // namespace bale

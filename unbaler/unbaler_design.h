@@ -1,0 +1,13 @@
+#pragma once
+
+#include "frame/platform.h"
+
+namespace bale {
+
+inline ProgramDesign unbalerDesign() {
+  using namespace dialog_flags;
+  return ProgramDesign{"Unbaler", "*.viv|*.viv|*.*|*.*",
+                       kReadOnly | kHideReadOnly | kPathMustExist | kFileMustExist | kExplorer};
+}
+
+}  // namespace bale
