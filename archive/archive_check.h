@@ -10,7 +10,6 @@
 
 namespace bale {
 
-std::vector<std::string> archiveWarnings(const ArchiveDirectory& directory,
-                                         std::uint64_t fileSize);
+std::vector<std::string> archiveWarnings(const ArchiveDirectory& directory, std::uint64_t fileSize);
 
 }  // namespace bale

@@ -25,8 +25,11 @@ TEST(ArchiveCheck, NamesEachBrokenRule) {
     const char* expected;
   };
   const Case cases[] = {
-      {"magic", [](ArchiveDirectory& d) { d.header.magic = {'B', 'I', 'G', '4'}; }, 2149,
-       "magic"},
+      {"magic",
+       [](ArchiveDirectory& d) {
+         d.header.magic = {'B', 'I', 'G', '4'};
+       },
+       2149, "magic"},
       {"total size", [](ArchiveDirectory&) {}, 3000, "total size 2149"},
       {"header size", [](ArchiveDirectory& d) { d.header.headerSize = 50; }, 2149,
        "header size 50"},

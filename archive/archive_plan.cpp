@@ -16,9 +16,11 @@ Result<ArchiveDirectory> planArchive(const std::vector<PlannedMember>& members) 
     }
     headerSize += member.name.size() + kEntryFixedLength;
     totalSize += member.name.size() + kEntryFixedLength + member.size;
-    if (overLimit(totalSize)) return makeFailure(kInvalidArgument, member.name);
+    if (overLimit(totalSize))
+      return makeFailure(kInvalidArgument, member.name);
   }
-  if (overLimit(members.size())) return makeFailure(kInvalidArgument);
+  if (overLimit(members.size()))
+    return makeFailure(kInvalidArgument);
 
   ArchiveDirectory directory;
   directory.header.totalSize = static_cast<std::int32_t>(totalSize);

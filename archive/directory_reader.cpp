@@ -56,12 +56,15 @@ class BufferedReader {
 
  private:
   Status ensureBytes() {
-    if (next_ < filled_) return {};
+    if (next_ < filled_)
+      return {};
     consumed_ += filled_;
     next_ = filled_ = 0;
     Result<std::size_t> got = source_.read(buffer_);
-    if (!got.ok()) return got.failure();
-    if (got.value() == 0) return makeFailure(kPastEndOfFile, subject_);
+    if (!got.ok())
+      return got.failure();
+    if (got.value() == 0)
+      return makeFailure(kPastEndOfFile, subject_);
     filled_ = got.value();
     return {};
   }
@@ -83,11 +86,14 @@ Result<ArchiveDirectory> readDirectory(ByteSource& source, const std::string& su
   BALE_RETURN_IF_FAILED(
       reader->readExact(reinterpret_cast<std::uint8_t*>(header.magic.data()), header.magic.size()));
   Result<std::int32_t> totalSize = reader->readValueField();
-  if (!totalSize.ok()) return totalSize.failure();
+  if (!totalSize.ok())
+    return totalSize.failure();
   Result<std::int32_t> memberCount = reader->readValueField();
-  if (!memberCount.ok()) return memberCount.failure();
+  if (!memberCount.ok())
+    return memberCount.failure();
   Result<std::int32_t> headerSize = reader->readValueField();
-  if (!headerSize.ok()) return headerSize.failure();
+  if (!headerSize.ok())
+    return headerSize.failure();
   header.totalSize = totalSize.value();
   header.memberCount = memberCount.value();
   header.headerSize = headerSize.value();
@@ -95,9 +101,11 @@ Result<ArchiveDirectory> readDirectory(ByteSource& source, const std::string& su
   for (std::int32_t i = 0; i < header.memberCount; ++i) {
     DirEntry entry;
     Result<std::int32_t> dataOffset = reader->readValueField();
-    if (!dataOffset.ok()) return dataOffset.failure();
+    if (!dataOffset.ok())
+      return dataOffset.failure();
     Result<std::int32_t> dataSize = reader->readValueField();
-    if (!dataSize.ok()) return dataSize.failure();
+    if (!dataSize.ok())
+      return dataSize.failure();
     entry.dataOffset = dataOffset.value();
     entry.dataSize = dataSize.value();
     BALE_RETURN_IF_FAILED(reader->readName(entry.name));

@@ -85,8 +85,8 @@ TEST(DirectoryReader, KeepsNameBytesAsTheyAre) {
 
 TEST(DirectoryReader, ReadsNamesLongerThanItsBuffer) {
   std::string name(200'000, 'n');
-  std::string bytes = "BIGF" + valueField(0) + valueField(1) + valueField(0) +
-                      entryBytes(0, 0, name);
+  std::string bytes =
+      "BIGF" + valueField(0) + valueField(1) + valueField(0) + entryBytes(0, 0, name);
   MemorySource source(bytes, 1 << 20);
   Result<ArchiveDirectory> directory = readDirectory(source, "x");
   ASSERT_TRUE(directory.ok());

@@ -14,10 +14,10 @@ struct CodecCase {
 
 TEST(ValueField, CalculGivesThreeBigEndianBytesAndRead24GivesThemBack) {
   const CodecCase cases[] = {
-      {0, std::string("\x00\x00\x00", 3)},       {255, std::string("\x00\x00\xFF", 3)},
-      {256, std::string("\x00\x01\x00", 3)},     {65'535, std::string("\x00\xFF\xFF", 3)},
-      {65'536, std::string("\x01\x00\x00", 3)},  {16'777'215, std::string("\xFF\xFF\xFF", 3)},
-      {2'149, std::string("\x00\x08\x65", 3)},   {0x10203, std::string("\x01\x02\x03", 3)},
+      {0, std::string("\x00\x00\x00", 3)},      {255, std::string("\x00\x00\xFF", 3)},
+      {256, std::string("\x00\x01\x00", 3)},    {65'535, std::string("\x00\xFF\xFF", 3)},
+      {65'536, std::string("\x01\x00\x00", 3)}, {16'777'215, std::string("\xFF\xFF\xFF", 3)},
+      {2'149, std::string("\x00\x08\x65", 3)},  {0x10203, std::string("\x01\x02\x03", 3)},
   };
   for (const CodecCase& c : cases) {
     Result<std::string> bytes = calcul(c.value);

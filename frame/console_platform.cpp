@@ -1,7 +1,7 @@
 #include "frame/console_platform.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <iostream>
@@ -15,14 +15,19 @@ ConsolePlatform::ConsolePlatform(std::string command, std::string path)
     : command_(std::move(command)), path_(std::move(path)) {}
 
 Result<std::string> ConsolePlatform::pickFile(std::uint32_t flagWord) {
-  if (path_.empty()) return makeFailure(kBadFileName, path_);
+  if (path_.empty())
+    return makeFailure(kBadFileName, path_);
   struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) return failureFromErrno(errno, path_);
+  if (::stat(path_.c_str(), &info) != 0)
+    return failureFromErrno(errno, path_);
   std::error_code error;
   std::string chosen = std::filesystem::absolute(path_, error).lexically_normal().string();
-  if (error) return failureFromErrno(error.value(), path_);
-  if (S_ISDIR(info.st_mode) && (chosen.empty() || chosen.back() != '/')) chosen += '/';
-  if (!(flagWord & dialog_flags::kNoChangeDir)) BALE_RETURN_IF_FAILED(enterFolderOf(chosen));
+  if (error)
+    return failureFromErrno(error.value(), path_);
+  if (S_ISDIR(info.st_mode) && (chosen.empty() || chosen.back() != '/'))
+    chosen += '/';
+  if (!(flagWord & dialog_flags::kNoChangeDir))
+    BALE_RETURN_IF_FAILED(enterFolderOf(chosen));
   return chosen;
 }
 

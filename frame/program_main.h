@@ -15,7 +15,7 @@ struct ProgramEntry {
   ProgramDesign design;
   std::string command;  // the executable's name, as a user types it
   std::string version;
-  std::string usage;    // the --help text
+  std::string usage;  // the --help text
   std::function<Status(Platform&)> run;
   // --list PATH, for programs that offer it; answers the exit status.
   std::function<int(const std::string& path)> list;

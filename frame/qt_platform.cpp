@@ -35,7 +35,9 @@ Result<std::string> QtPlatform::pickFile(std::uint32_t flagWord) {
   return cmd1.fileName();
 }
 
-void QtPlatform::pumpEvents() { QCoreApplication::processEvents(); }
+void QtPlatform::pumpEvents() {
+  QCoreApplication::processEvents();
+}
 
 void QtPlatform::errorBox(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title),

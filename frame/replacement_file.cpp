@@ -1,10 +1,10 @@
 #include "frame/replacement_file.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include <filesystem>
 #include <vector>
@@ -22,19 +22,23 @@ mode_t creationMode() {
 Status checkReplaceable(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return {};
+    if (errno == ENOENT)
+      return {};
     return failureFromErrno(errno, path);
   }
-  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, path);
+  if (!S_ISREG(info.st_mode))
+    return makeFailure(kPathFileAccess, path);
   // A file the user may not write stays as it is, as if opened for writing.
-  if (::access(path.c_str(), W_OK) != 0) return failureFromErrno(errno, path);
+  if (::access(path.c_str(), W_OK) != 0)
+    return failureFromErrno(errno, path);
   return {};
 }
 
 }  // namespace
 
 Result<ReplacementFile> ReplacementFile::create(const std::string& path) {
-  if (path.empty()) return makeFailure(kBadFileName, path);
+  if (path.empty())
+    return makeFailure(kBadFileName, path);
   BALE_RETURN_IF_FAILED(checkReplaceable(path));
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   // A short fixed stem, so that a long member name cannot make the
@@ -43,7 +47,8 @@ Result<ReplacementFile> ReplacementFile::create(const std::string& path) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return failureFromErrno(errno, path);
+  if (fd < 0)
+    return failureFromErrno(errno, path);
   std::string temporaryPath(name.data());
   if (::fchmod(fd, creationMode()) != 0) {
     int error = errno;
@@ -65,7 +70,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (temporaryPath_.empty()) return;
+  if (temporaryPath_.empty())
+    return;
   (void)file_.close();
   ::unlink(temporaryPath_.c_str());
 }

@@ -25,7 +25,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}            // NOLINT
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
 
   bool ok() const { return state_.index() == 0; }
@@ -43,8 +43,9 @@ class [[nodiscard]] Result {
 }  // namespace bale
 
 // Hands a failed Status or Result up to the caller.
-#define BALE_RETURN_IF_FAILED(expr)                 \
-  do {                                              \
-    auto&& bale_status_ = (expr);                   \
-    if (!bale_status_.ok()) return bale_status_.failure(); \
+#define BALE_RETURN_IF_FAILED(expr)  \
+  do {                               \
+    auto&& bale_status_ = (expr);    \
+    if (!bale_status_.ok())          \
+      return bale_status_.failure(); \
   } while (0)

@@ -1,1 +1,243 @@
+#include "unbaler/extraction_run.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "testing/recording_platform.h"
+#include "testing/scratch_folder.h"
+#include "testing/test_archive.h"
+#include "unbaler/unbaler_design.h"
+
+namespace bale {
+namespace {
+
+using testing::archiveBytes;
+using testing::entryBytes;
+using testing::patternBytes;
+using testing::RecordingPlatform;
+using testing::ScratchFolder;
+using testing::valueField;
+
+class ExtractionRun : public ::testing::Test {
+ protected:
+  // Writes `bytes` as the archive and runs on it from another folder.
+  Status extract(const std::string& bytes, const std::string& name = "car.viv") {
+    folder.write(name, bytes);
+    std::filesystem::current_path(elsewhere.path());
+    platform = std::make_unique<RecordingPlatform>(folder / name);
+    return runExtraction(*platform, unbalerDesign());
+  }
+
+  // Everything in the folder but the archive.
+  std::vector<std::string> outputs(const std::string& archive = "car.viv") {
+    std::vector<std::string> names = folder.list();
+    std::erase(names, archive);
+    return names;
+  }
+
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  std::unique_ptr<RecordingPlatform> platform;
+};
+
+std::string header(std::uint32_t count) {
+  return "BIGF" + valueField(0) + valueField(count) + valueField(0);
+}
+
+TEST_F(ExtractionRun, WritesTheWorkedExampleBesideTheArchive) {
+  std::string archive = testing::workedExampleArchive();
+  Status status = extract(archive);
+  ASSERT_TRUE(status.ok()) << failureReport(status.failure());
+  EXPECT_EQ(platform->pickedWith, std::vector<std::uint32_t>{0x81805});
+  EXPECT_EQ(std::filesystem::current_path(), folder.path());
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"car.fce", "carp.txt"}));
+  EXPECT_EQ(folder.read("carp.txt"), archive.substr(49, 100));
+  EXPECT_EQ(folder.read("car.fce"), archive.substr(149, 2000));
+  EXPECT_EQ(platform->pumps, 2);
+  EXPECT_TRUE(elsewhere.list().empty());
+}
+
+TEST_F(ExtractionRun, ACancelledPickOpensNothing) {
+  folder.write("car.viv", testing::workedExampleArchive());
+  std::filesystem::current_path(elsewhere.path());
+  RecordingPlatform cancelled("");
+  EXPECT_TRUE(runExtraction(cancelled, unbalerDesign()).ok());
+  EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+  EXPECT_TRUE(elsewhere.list().empty());
+}
+
+TEST_F(ExtractionRun, AnEmptyArchiveWritesNothing) {
+  ASSERT_TRUE(extract(header(0)).ok());
+  EXPECT_TRUE(outputs().empty());
+  EXPECT_EQ(platform->pumps, 0);
+}
+
+TEST_F(ExtractionRun, ExtractsAnyNumberOfMembers) {
+  std::vector<testing::TestMember> members;
+  for (int i = 0; i < 300; ++i) {
+    members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(i * 7 % 50, i)});
+  }
+  ASSERT_TRUE(extract(archiveBytes(members)).ok());
+  EXPECT_EQ(outputs().size(), 300u);
+  for (const auto& member : members) EXPECT_EQ(folder.read(member.name), member.data);
+  EXPECT_EQ(platform->pumps, 300);
+}
+
+TEST_F(ExtractionRun, TrustsTheEntriesWhereverTheyPoint) {
+  // Wrong magic and sizes; data out of order, inside the directory, and
+  // overlapping; a member of 0 bytes; a repeated name written over.
+  std::string directory = entryBytes(0, 4, "magic.bin") + entryBytes(100, 3, "late.bin") +
+                          entryBytes(110, 12, "overlap.bin") + entryBytes(5, 0, "empty.bin") +
+                          entryBytes(115, 2, "late.bin");
+  std::string bytes = "JUNK" + valueField(1, '\x07') + valueField(5) + valueField(3) + directory;
+  ASSERT_EQ(bytes.size(), 106u);
+  for (char c = 'a'; c <= 'x'; ++c) bytes += c;
+  ASSERT_TRUE(extract(bytes).ok());
+  EXPECT_EQ(folder.read("magic.bin"), "JUNK");
+  EXPECT_EQ(folder.read("overlap.bin"), bytes.substr(110, 12));
+  EXPECT_EQ(folder.read("empty.bin"), "");
+  EXPECT_EQ(folder.read("late.bin"), bytes.substr(115, 2));
+  EXPECT_EQ(platform->pumps, 5);
+}
+
+TEST_F(ExtractionRun, OutputsEndExactlyAtTheMembersLength) {
+  folder.write("car.fce", std::string(5000, 'o'));
+  ASSERT_TRUE(extract(archiveBytes({{"car.fce", "short"}})).ok());
+  EXPECT_EQ(folder.read("car.fce"), "short");
+}
+
+TEST_F(ExtractionRun, WritesIntoAnExistingSubFolder) {
+  std::filesystem::create_directory(folder.path() / "sub");
+  ASSERT_TRUE(extract(archiveBytes({{"sub\\car.fce", "abc"}, {"CAR.FCE", "XYZ"}})).ok());
+  EXPECT_EQ(folder.read("sub/car.fce"), "abc");
+  EXPECT_EQ(folder.read("CAR.FCE"), "XYZ");
+}
+
+struct FailureCase {
+  const char* what;
+  std::vector<testing::TestMember> members;
+  int number;
+  std::vector<std::string> written;  // outputs present afterwards, sorted
+};
+
+TEST_F(ExtractionRun, StopsAtTheFailingMemberWithTheMembersBeforeItWritten) {
+  const FailureCase cases[] = {
+      {"refused absolute name", {{"a.txt", "1"}, {"/car.fce", "2"}, {"b.txt", "3"}}, 52, {"a.txt"}},
+      {"refused drive name", {{"a.txt", "1"}, {"C:car.fce", "2"}}, 52, {"a.txt"}},
+      {"refused parent name", {{"a.txt", "1"}, {"sub\\..\\..\\car.fce", "2"}}, 52, {"a.txt"}},
+      {"missing sub-folder",
+       {{"a.txt", "1"}, {"nosub\\car.fce", "2"}, {"b.txt", "3"}},
+       76,
+       {"a.txt"}},
+      {"empty name", {{"a.txt", "1"}, {"", "2"}}, 52, {"a.txt"}},
+      {"name of the archive", {{"a.txt", "1"}, {"car.viv", "2"}}, 75, {"a.txt"}},
+  };
+  for (const FailureCase& c : cases) {
+    ScratchFolder fresh;
+    std::string bytes = archiveBytes(c.members);
+    fresh.write("car.viv", bytes);
+    RecordingPlatform run(fresh / "car.viv");
+    Status status = runExtraction(run, unbalerDesign());
+    ASSERT_FALSE(status.ok()) << c.what;
+    EXPECT_EQ(status.failure().number, c.number) << c.what;
+    std::vector<std::string> names = fresh.list();
+    std::erase(names, "car.viv");
+    EXPECT_EQ(names, c.written) << c.what;
+    EXPECT_EQ(fresh.read("car.viv"), bytes) << c.what << ": the archive must stay whole";
+  }
+}
+
+TEST_F(ExtractionRun, DataPastTheEndFailBeforeTheMembersFileIsTouched) {
+  folder.write("b.bin", "old");
+  std::string bytes = header(3) + entryBytes(0, 4, "a.bin") + entryBytes(60, 50, "b.bin") +
+                      entryBytes(0, 1, "c.bin");
+  bytes.resize(100, 'd');
+  Status status = extract(bytes);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kPastEndOfFile);
+  EXPECT_EQ(status.failure().subject, "b.bin");
+  EXPECT_EQ(folder.read("a.bin"), "BIGF");
+  EXPECT_EQ(folder.read("b.bin"), "old");
+  EXPECT_FALSE(folder.exists("c.bin"));
+}
+
+TEST_F(ExtractionRun, ATruncatedDirectoryWritesNothing) {
+  std::string bytes = testing::workedExampleArchive().substr(0, 40);
+  Status status = extract(bytes);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kPastEndOfFile);
+  EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(ExtractionRun, NeverWritesThroughALinkToTheArchive) {
+  std::filesystem::create_symlink("car.viv", folder.path() / "alias.viv");
+  std::string bytes = archiveBytes({{"alias.viv", "zz"}});
+  Status status = extract(bytes);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kPathFileAccess);
+  EXPECT_EQ(folder.read("car.viv"), bytes);
+}
+
+TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {
+  std::filesystem::create_directory_symlink(elsewhere.path(), folder.path() / "out");
+  Status status = extract(archiveBytes({{"out\\car.fce", "zz"}}));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kPathFileAccess);
+  EXPECT_TRUE(elsewhere.list().empty());
+}
+
+TEST_F(ExtractionRun, AMissingArchiveIs53AndAFolderIs75) {
+  std::filesystem::current_path(elsewhere.path());
+  RecordingPlatform missing(folder / "none.viv");
+  EXPECT_EQ(runExtraction(missing, unbalerDesign()).failure().number, kFileNotFound);
+  std::filesystem::create_directory(folder.path() / "dir.viv");
+  RecordingPlatform directory(folder / "dir.viv");
+  EXPECT_EQ(runExtraction(directory, unbalerDesign()).failure().number, kPathFileAccess);
+}
+
+TEST_F(ExtractionRun, AnOutputFolderThatRefusesWritesIs70) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root writes into read-only folders";
+  folder.write("car.viv", archiveBytes({{"a.txt", "1"}}));
+  ::chmod(folder.path().c_str(), 0555);
+  RecordingPlatform run(folder / "car.viv");
+  Status status = runExtraction(run, unbalerDesign());
+  ::chmod(folder.path().c_str(), 0755);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kPermissionDenied);
+}
+
+// A full disk in the middle of a member: the old file stays, no temporary
+// file is left, and the members before it are complete.
+TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
+  std::string big = patternBytes(200'000, 9);
+  folder.write("car.viv", archiveBytes({{"a.txt", "first"}, {"big.bin", big}}));
+  folder.write("big.bin", "old contents");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100'000, 100'000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    RecordingPlatform run(folder / "car.viv");
+    Status status = runExtraction(run, unbalerDesign());
+    ::_exit(status.ok() ? 0 : status.failure().number);
+  }
+  int wstatus = 0;
+  ::waitpid(child, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), kDiskFull);
+  EXPECT_EQ(folder.read("a.txt"), "first");
+  EXPECT_EQ(folder.read("big.bin"), "old contents");
+  EXPECT_EQ(folder.list(), (std::vector<std::string>{"a.txt", "big.bin", "car.viv"}));
+}
+
+}  // namespace
+}  // namespace bale

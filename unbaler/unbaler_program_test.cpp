@@ -1,1 +1,129 @@
+// The unbaler program as a user at a shell meets it.
 #include <gtest/gtest.h>
+
+#include "testing/run_program.h"
+#include "testing/scratch_folder.h"
+#include "testing/test_archive.h"
+
+namespace bale {
+namespace {
+
+using testing::ProgramOptions;
+using testing::ProgramRun;
+using testing::runProgram;
+using testing::ScratchFolder;
+
+const std::string kUnbaler = UNBALER_EXECUTABLE;
+
+// No display of any kind, as on a server or in a plain shell.
+ProgramOptions headless(const std::string& folder = {}) {
+  ProgramOptions options;
+  options.folder = folder;
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  return options;
+}
+
+TEST(UnbalerProgram, ExtractsTheArchiveGivenBesideItFromAnyFolder) {
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  std::string archive = testing::workedExampleArchive();
+  folder.write("car.viv", archive);
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless(elsewhere.path()));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.read("carp.txt"), archive.substr(49, 100));
+  EXPECT_EQ(folder.read("car.fce"), archive.substr(149, 2000));
+  EXPECT_TRUE(elsewhere.list().empty());
+}
+
+TEST(UnbalerProgram, ARelativePathIsTakenFromTheCurrentFolder) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path() / "cars");
+  folder.write("cars/car.viv", testing::workedExampleArchive());
+  ProgramRun run = runProgram(kUnbaler, {"cars/car.viv"}, headless(folder.path()));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(folder.exists("cars/car.fce"));
+  EXPECT_FALSE(folder.exists("car.fce"));
+}
+
+TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
+  ScratchFolder folder;
+  folder.write("car.viv", testing::archiveBytes({{"ok.txt", "1"}, {"..\\up.txt", "2"}}));
+  struct Case {
+    std::string path;
+    std::string line;
+  };
+  const Case cases[] = {
+      {folder / "missing.viv",
+       "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") + "\n"},
+      {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\up.txt\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = runProgram(kUnbaler, {c.path}, headless());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, c.line);
+  }
+  EXPECT_EQ(folder.read("ok.txt"), "1");
+}
+
+TEST(UnbalerProgram, ListsWithoutWriting) {
+  ScratchFolder folder;
+  folder.write("car.viv", testing::workedExampleArchive());
+  for (const char* option : {"--list", "-l"}) {
+    ProgramRun run = runProgram(kUnbaler, {option, folder / "car.viv"}, headless());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "      49      100 carp.txt\n     149     2000 car.fce\n");
+  }
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+}
+
+TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* inOut;
+    const char* inErr;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: unbaler", ""},
+      {{"-h"}, 0, "--list", ""},
+      {{"--version"}, 0, "unbaler ", ""},
+      {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+      {{"a.viv", "b.viv"}, 2, "", "one path at most"},
+      {{"--list"}, 2, "", "--list needs an archive"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = runProgram(kUnbaler, c.arguments, headless());
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
+    EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.arguments[0];
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.arguments[0];
+  }
+}
+
+TEST(UnbalerProgram, WithNoPathAndNoDisplayItExplainsAndExitsTwo) {
+  ScratchFolder folder;
+  ProgramOptions options = headless(folder.path());
+  options.setEnv["DISPLAY"] = ":97";  // no server listens there
+  for (const ProgramOptions& setting : {headless(folder.path()), options}) {
+    ProgramRun run = runProgram(kUnbaler, {}, setting);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: unbaler"), std::string::npos);
+  }
+  EXPECT_TRUE(folder.list().empty());
+}
+
+TEST(UnbalerProgram, ARunGivenAPathMapsNoToolkitLibrary) {
+  ScratchFolder folder;
+  folder.write("car.viv", testing::workedExampleArchive());
+  ProgramOptions options = headless();
+  options.setEnv["LD_DEBUG"] = "libs";  // the loader reports every library it maps
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader said nothing";
+  EXPECT_EQ(run.err.find("libQt"), std::string::npos);
+  EXPECT_EQ(run.err.find("qtframe"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bale

@@ -1,0 +1,25 @@
+// Runs one of the built programs as a user would, in a child process.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bale::testing {
+
+struct ProgramRun {
+  int exitStatus = -1;  // -1 when the child did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct ProgramOptions {
+  std::string folder;                         // current directory; empty keeps ours
+  std::map<std::string, std::string> setEnv;  // added or replaced
+  std::vector<std::string> unsetEnv;
+};
+
+ProgramRun runProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options = {});
+
+}  // namespace bale::testing
