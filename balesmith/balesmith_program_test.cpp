@@ -1,0 +1,127 @@
+// balesmith as a user at a shell meets it, and the round trip through unbaler.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "balesmith/balesmith_design.h"
+#include "balesmith/build_run.h"
+#include "balesmith/catalogue.h"
+#include "testing/recording_platform.h"
+#include "testing/run_program.h"
+#include "testing/scratch_folder.h"
+
+namespace bale {
+namespace {
+
+using testing::patternBytes;
+using testing::ProgramOptions;
+using testing::ProgramRun;
+using testing::runProgram;
+using testing::ScratchFolder;
+
+const std::string kBalesmith = BALESMITH_EXECUTABLE;
+const std::string kUnbaler = UNBALER_EXECUTABLE;
+
+ProgramOptions headless(const std::string& folder = {}) {
+  ProgramOptions options;
+  options.folder = folder;
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  return options;
+}
+
+TEST(BalesmithProgram, RoundTripsThroughUnbalerByteForByte) {
+  struct Mix {
+    const char* what;
+    std::vector<std::pair<std::string, std::size_t>> members;
+  };
+  const Mix mixes[] = {
+      {"one member", {{"car.fce", 2000}}},
+      {"empty and small", {{"carp.txt", 0}, {"dash.fce", 1}, {"fedata.jap", 0}}},
+      {"a few MB", {{"car00.tga", 3'000'000}, {"careng.bnk", 1'500'000}, {"uk.tga", 17}}},
+  };
+  for (const Mix& mix : mixes) {
+    ScratchFolder source;
+    ScratchFolder target;
+    unsigned seed = 0;
+    for (const auto& [name, size] : mix.members) source.write(name, patternBytes(size, ++seed));
+    ProgramRun build = runProgram(kBalesmith, {source.path().string()}, headless("/"));
+    ASSERT_EQ(build.exitStatus, 0) << mix.what << ": " << build.err;
+    std::filesystem::copy_file(source.path() / "car.viv", target.path() / "car.viv");
+    ProgramRun take = runProgram(kUnbaler, {target / "car.viv"}, headless("/"));
+    ASSERT_EQ(take.exitStatus, 0) << mix.what << ": " << take.err;
+    std::vector<std::string> names = source.list();
+    EXPECT_EQ(target.list(), names) << mix.what;
+    for (const std::string& name : names) {
+      EXPECT_EQ(target.read(name), source.read(name)) << mix.what << ": " << name;
+    }
+  }
+}
+
+TEST(BalesmithProgram, AFileNamesItsFolderAndTheArchiveLandsThere) {
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  folder.write("carp.txt", "p");
+  folder.write("car.fce", "f");
+  folder.write("notes.doc", "not a member");
+  ProgramRun run = runProgram(kBalesmith, {folder / "notes.doc"}, headless(elsewhere.path()));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(folder.exists("car.viv"));
+  EXPECT_TRUE(elsewhere.list().empty());
+  ProgramRun list = runProgram(kUnbaler, {"--list", folder / "car.viv"}, headless());
+  EXPECT_EQ(list.out, "      49        1 carp.txt\n      50        1 car.fce\n");
+  EXPECT_EQ(list.err, "");
+}
+
+TEST(BalesmithProgram, NoMemberMeansNoArchiveAndOneLine) {
+  ScratchFolder folder;
+  folder.write("readme.txt", "x");
+  ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.err.find("no catalogue member"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"readme.txt"});
+}
+
+TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheScanGoesOn) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path() / "car.fce");
+  folder.write("dash.fce", "d");
+  ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.err.find("Error # 75 : Path/File access error"), std::string::npos) << run.err;
+  EXPECT_TRUE(folder.exists("car.viv"));
+}
+
+TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
+  ScratchFolder folder;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string inErr;
+  };
+  const Case cases[] = {
+      {{folder / "missing.fce"}, 1, "balesmith: Error # 53 : File not found: "},
+      {{folder / "no/car.fce"}, 1, "balesmith: Error # 76 : Path not found: "},
+      {{"--list", "x"}, 2, "unknown option '--list'"},
+      {{"--bogus"}, 2, "Usage: balesmith"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = runProgram(kBalesmith, c.arguments, headless());
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
+    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(folder.list().empty());
+  EXPECT_EQ(runProgram(kBalesmith, {"--version"}, headless()).out.rfind("balesmith ", 0), 0u);
+}
+
+TEST(BuildRun, PicksWithItsFlagWordAndACancelWritesNothing) {
+  ScratchFolder folder;
+  folder.write("car.fce", "f");
+  std::filesystem::current_path(folder.path());
+  testing::RecordingPlatform cancelled("");
+  EXPECT_TRUE(runBuild(cancelled, balesmithDesign()).ok());
+  EXPECT_EQ(cancelled.pickedWith, std::vector<std::uint32_t>{0x281805});
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.fce"});
+}
+
+}  // namespace
+}  // namespace bale

@@ -1,0 +1,90 @@
+#include "balesmith/folder_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "balesmith/catalogue.h"
+#include "testing/recording_platform.h"
+#include "testing/scratch_folder.h"
+
+namespace bale {
+namespace {
+
+using testing::RecordingPlatform;
+using testing::ScratchFolder;
+
+std::vector<FoundMember> scan(const std::string& prefix, RecordingPlatform& platform) {
+  Result<std::vector<FoundMember>> found = scanFolder(platform, prefix, "Balesmith");
+  EXPECT_TRUE(found.ok());
+  return found.ok() ? found.value() : std::vector<FoundMember>{};
+}
+
+TEST(FolderScan, FindsAllThirtyFourInCatalogueOrder) {
+  ScratchFolder folder;
+  for (int k = 1; k <= kCatalogueSize; ++k) {
+    folder.write(std::string(catalogue()[k - 1]), std::string(k, 'x'));
+  }
+  RecordingPlatform platform("");
+  std::vector<FoundMember> found = scan(folder.path().string() + "/", platform);
+  ASSERT_EQ(found.size(), 34u);
+  for (int k = 1; k <= kCatalogueSize; ++k) {
+    EXPECT_EQ(found[k - 1].catalogueIndex, k);
+    EXPECT_EQ(found[k - 1].size, static_cast<std::uint64_t>(k));
+    EXPECT_EQ(found[k - 1].path, folder / std::string(catalogue()[k - 1]));
+  }
+}
+
+TEST(FolderScan, RecordsOnlyWhatIsPresentAndIgnoresOtherFiles) {
+  ScratchFolder folder;
+  folder.write("dash.fce", "dash");
+  folder.write("car.fce", "");
+  folder.write("picked.txt", "not a member");
+  folder.write("CARP.TXT", "wrong case");
+  RecordingPlatform platform("");
+  std::vector<FoundMember> found = scan(folder.path().string() + "/", platform);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].catalogueIndex, 6);
+  EXPECT_EQ(found[0].size, 0u);
+  EXPECT_EQ(found[1].catalogueIndex, 14);
+  EXPECT_EQ(found[1].size, 4u);
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST(FolderScan, AnEmptyPrefixLooksInTheCurrentFolder) {
+  ScratchFolder folder;
+  folder.write("uk.tga", "uk");
+  std::filesystem::current_path(folder.path());
+  RecordingPlatform platform("");
+  std::vector<FoundMember> found = scan("", platform);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, "uk.tga");
+}
+
+TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
+  ScratchFolder folder;
+  for (std::string_view name : catalogue()) {
+    if (name != "cop.fce")
+      std::filesystem::create_directory(folder.path() / name);
+  }
+  folder.write("cop.fce", "cop");
+  RecordingPlatform platform("");
+  std::vector<FoundMember> found = scan(folder.path().string() + "/", platform);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].catalogueIndex, 23);
+  ASSERT_EQ(platform.boxes.size(), 33u);
+  for (const auto& box : platform.boxes) {
+    EXPECT_EQ(box.text, "Error # 75 : Path/File access error");
+    EXPECT_EQ(box.title, "Balesmith");
+  }
+}
+
+TEST(FolderScan, NothingPresentGivesNothingAndNoBox) {
+  ScratchFolder folder;
+  RecordingPlatform platform("");
+  EXPECT_TRUE(scan(folder.path().string() + "/", platform).empty());
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
+}  // namespace
+}  // namespace bale

@@ -1,0 +1,30 @@
+#include "balesmith/balesmith_design.h"
+#include "balesmith/build_run.h"
+#include "frame/program_main.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: balesmith [PATH]\n"
+    "Builds car.viv from the catalogue's member files found in one folder:\n"
+    "the folder of PATH when it is a file, PATH itself when it is a folder.\n"
+    "car.viv is written into that folder. With no PATH, an open-file dialog\n"
+    "asks for a file in the folder.\n"
+    "\n"
+    "  -h, --help     show this help\n"
+    "      --version  show the version\n"
+    "\n"
+    "Exit status: 0 done, cancelled or nothing found, 1 after a failure,\n"
+    "2 for a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bale::ProgramEntry entry;
+  entry.design = bale::balesmithDesign();
+  entry.command = "balesmith";
+  entry.version = BALE_VERSION;
+  entry.usage = kUsage;
+  entry.run = [&entry](bale::Platform& platform) { return bale::runBuild(platform, entry.design); };
+  return bale::programMain(entry, argc, argv);
+}
