@@ -11,6 +11,9 @@ Result<ArchiveDirectory> planArchive(const std::vector<PlannedMember>& members) 
   std::uint64_t totalSize = kHeaderLength;
   auto overLimit = [](std::uint64_t value) { return value > kMaxFieldValue; };
   for (const PlannedMember& member : members) {
+    // A 0 byte would end the name early and shift everything after it.
+    if (member.name.find('\0') != std::string::npos)
+      return makeFailure(kBadFileName, member.name);
     if (overLimit(member.size) || overLimit(member.name.size())) {
       return makeFailure(kInvalidArgument, member.name);
     }

@@ -63,5 +63,11 @@ TEST(ArchivePlan, RefusesArchivesBeyondTheFieldLimitWithoutWrapping) {
   }
 }
 
+TEST(ArchivePlan, RefusesANameHoldingAZeroByte) {
+  Result<ArchiveDirectory> plan = planArchive({{std::string("car\0.fce", 8), 1}});
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.failure().number, kBadFileName);
+}
+
 }  // namespace
 }  // namespace bale

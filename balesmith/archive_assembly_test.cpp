@@ -1,14 +1,12 @@
 #include "balesmith/archive_assembly.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "balesmith/catalogue.h"
+#include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -154,21 +152,30 @@ TEST_F(ArchiveAssembly, AFolderNamedLikeTheArchiveIs75) {
 TEST_F(ArchiveAssembly, DiskFullKeepsTheOldArchiveAndLeavesNoTemporary) {
   folder.write("car.viv", "old archive");
   std::vector<FoundMember> found = {member("car.fce", patternBytes(300'000, 5))};
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100'000, 100'000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    Status status = assemble(found);
-    ::_exit(status.ok() ? 0 : status.failure().number);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kDiskFull);
+  int status = testing::withFileSizeLimit(100'000, [&] {
+    Status result = assemble(found);
+    return result.ok() ? 0 : result.failure().number;
+  });
+  EXPECT_EQ(status, kDiskFull);
   EXPECT_EQ(folder.read("car.viv"), "old archive");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv"}));
+}
+
+// Found readable, then locked before its turn: the run ends there, the old
+// archive intact. Root reads everything, so an ordinary user runs it.
+TEST_F(ArchiveAssembly, AMemberThatBecameUnreadableIs70) {
+  ::chmod(folder.path().c_str(), 0777);
+  folder.write("car.viv", "old archive");
+  ::chmod((folder / "car.viv").c_str(), 0666);
+  std::vector<FoundMember> found = {member("car.fce", "abc"), member("dash.fce", "d")};
+  ::chmod((folder / "dash.fce").c_str(), 0000);
+  int status = testing::asOrdinaryUser([&] {
+    Status result = assemble(found);
+    return result.ok() ? 0 : result.failure().number;
+  });
+  EXPECT_EQ(status, kPermissionDenied);
+  EXPECT_EQ(folder.read("car.viv"), "old archive");
+  EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "dash.fce"}));
 }
 
 }  // namespace

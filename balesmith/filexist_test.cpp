@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 
@@ -57,21 +56,14 @@ TEST(Filexist, AnUnreadableFileIsPermissionDenied) {
   folder.write("car.fce", "secret");
   ::chmod((folder / "car.fce").c_str(), 0000);
   ::chmod(folder.path().c_str(), 0755);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(100);
+  int status = testing::asOrdinaryUser([&] {
     RecordingPlatform platform("");
     bool present = filexist(platform, folder / "car.fce", "Balesmith");
     bool boxed =
         platform.boxes.size() == 1 && platform.boxes[0].text == "Error # 70 : Permission denied";
-    ::_exit(!present && boxed ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return !present && boxed ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "unbaler/extraction_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
+#include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -202,16 +199,46 @@ TEST_F(ExtractionRun, AMissingArchiveIs53AndAFolderIs75) {
   EXPECT_EQ(runExtraction(directory, unbalerDesign()).failure().number, kPathFileAccess);
 }
 
-TEST_F(ExtractionRun, AnOutputFolderThatRefusesWritesIs70) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root writes into read-only folders";
-  folder.write("car.viv", archiveBytes({{"a.txt", "1"}}));
-  ::chmod(folder.path().c_str(), 0555);
-  RecordingPlatform run(folder / "car.viv");
-  Status status = runExtraction(run, unbalerDesign());
+// Root writes everywhere, so the refusals come from a child that gave it up.
+TEST_F(ExtractionRun, OutputsTheUserMayNotWriteAre70WithTheMembersBeforeKept) {
+  std::string bytes = archiveBytes({{"ok.txt", "1"}, {"locked.txt", "2"}});
+  folder.write("car.viv", bytes);
   ::chmod(folder.path().c_str(), 0755);
+  ScratchFolder writable;
+  ::chmod(writable.path().c_str(), 0777);
+  writable.write("car.viv", bytes);
+  writable.write("locked.txt", "old");
+  ::chmod((writable / "locked.txt").c_str(), 0444);
+  struct Case {
+    const char* what;
+    std::string archive;
+    int number;
+  };
+  const Case cases[] = {
+      {"read-only folder", folder / "car.viv", kPermissionDenied},
+      {"read-only file", writable / "car.viv", kPermissionDenied},
+  };
+  for (const Case& c : cases) {
+    int status = testing::asOrdinaryUser([&] {
+      RecordingPlatform run(c.archive);
+      Status result = runExtraction(run, unbalerDesign());
+      return result.ok() ? 0 : result.failure().number;
+    });
+    EXPECT_EQ(status, c.number) << c.what;
+  }
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+  EXPECT_EQ(writable.read("ok.txt"), "1");
+  EXPECT_EQ(writable.read("locked.txt"), "old");
+  EXPECT_EQ(writable.list(), (std::vector<std::string>{"car.viv", "locked.txt", "ok.txt"}));
+}
+
+TEST_F(ExtractionRun, AFolderNamedLikeAMemberIs75) {
+  std::filesystem::create_directory(folder.path() / "car.fce");
+  Status status = extract(archiveBytes({{"car.fce", "abc"}}));
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.failure().number, kPermissionDenied);
+  EXPECT_EQ(status.failure().number, kPathFileAccess);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "car.fce"));
+  EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv"}));
 }
 
 // A full disk in the middle of a member: the old file stays, no temporary
@@ -220,20 +247,12 @@ TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
   std::string big = patternBytes(200'000, 9);
   folder.write("car.viv", archiveBytes({{"a.txt", "first"}, {"big.bin", big}}));
   folder.write("big.bin", "old contents");
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100'000, 100'000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  int status = testing::withFileSizeLimit(100'000, [&] {
     RecordingPlatform run(folder / "car.viv");
-    Status status = runExtraction(run, unbalerDesign());
-    ::_exit(status.ok() ? 0 : status.failure().number);
-  }
-  int wstatus = 0;
-  ::waitpid(child, &wstatus, 0);
-  ASSERT_TRUE(WIFEXITED(wstatus));
-  EXPECT_EQ(WEXITSTATUS(wstatus), kDiskFull);
+    Status result = runExtraction(run, unbalerDesign());
+    return result.ok() ? 0 : result.failure().number;
+  });
+  EXPECT_EQ(status, kDiskFull);
   EXPECT_EQ(folder.read("a.txt"), "first");
   EXPECT_EQ(folder.read("big.bin"), "old contents");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"a.txt", "big.bin", "car.viv"}));
