@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds one CMake preset: bash scripts/build.sh debug|release
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: bash scripts/build.sh PRESET   (debug or release)" >&2
+  exit 2
+fi
+preset=$1
+
+cd "$(dirname "$0")/.."
+cmake --preset "$preset"
+cmake --build --preset "$preset"
