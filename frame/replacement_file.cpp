@@ -13,10 +13,15 @@ namespace bale {
 
 namespace {
 
+// The mode a plain creat() would give; the umask is read only once, as
+// reading it means setting it.
 mode_t creationMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
 }
 
 Status checkReplaceable(const std::string& path) {

@@ -10,6 +10,13 @@ PACKAGES=(
   g++
   qt6-base-dev
   libgtest-dev
+  # sanitizers and libFuzzer
+  clang
+  libclang-rt-14-dev
+  # benchmarks: in-process figures, whole-command timing, peak memory
+  libbenchmark-dev
+  hyperfine
+  time
 )
 
 missing=()

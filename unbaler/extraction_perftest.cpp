@@ -1,0 +1,72 @@
+// In-process throughput of an extraction against a plain copy of the same
+// bytes on the same file system: the most any extraction could reach here.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "testing/recording_platform.h"
+#include "testing/scratch_folder.h"
+#include "testing/test_archive.h"
+#include "unbaler/extraction_run.h"
+#include "unbaler/unbaler_design.h"
+
+namespace {
+
+using bale::testing::ScratchFolder;
+
+constexpr int kMembers = 64;
+
+std::size_t memberSize() {
+  // BALE_BENCH_SMALL keeps a correctness run in CI short.
+  return std::getenv("BALE_BENCH_SMALL") ? 4096 : 262'000;
+}
+
+struct Inputs {
+  Inputs() {
+    std::vector<bale::testing::TestMember> members;
+    for (int i = 0; i < kMembers; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "m%02d.bin", i);
+      members.push_back({name, bale::testing::patternBytes(memberSize(), i)});
+    }
+    std::string archive = bale::testing::archiveBytes(members);
+    folder.write("bench.viv", archive);
+    folder.write("plain.bin", archive);
+    bytes = static_cast<std::int64_t>(archive.size());
+  }
+  ScratchFolder folder;
+  std::int64_t bytes = 0;
+};
+
+Inputs& inputs() {
+  static Inputs instance;
+  return instance;
+}
+
+void BM_Extraction(benchmark::State& state) {
+  Inputs& in = inputs();
+  for (auto _ : state) {
+    bale::testing::RecordingPlatform platform(in.folder / "bench.viv");
+    bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
+    if (!status.ok()) state.SkipWithError(bale::failureReport(status.failure()).c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * in.bytes);
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  Inputs& in = inputs();
+  for (auto _ : state) {
+    std::error_code error;
+    std::filesystem::copy_file(in.folder.path() / "plain.bin", in.folder.path() / "copy.bin",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) state.SkipWithError(error.message().c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * in.bytes);
+}
+
+BENCHMARK(BM_Extraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
