@@ -5,12 +5,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: balesmith [PATH]\n"
+    "Usage: balesmith [--desktop] [PATH]\n"
     "Builds car.viv from the catalogue's member files found in one folder:\n"
     "the folder of PATH when it is a file, PATH itself when it is a folder.\n"
     "car.viv is written into that folder. With no PATH, an open-file dialog\n"
     "asks for a file in the folder.\n"
     "\n"
+    "      --desktop  with PATH: report failures and unreadable members in\n"
+    "                 message boxes, as on the desktop, when a display is there\n"
     "  -h, --help     show this help\n"
     "      --version  show the version\n"
     "\n"

@@ -29,6 +29,8 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, bool offe
     } else if (argument == "--version") {
       invocation.action = Invocation::Action::kVersion;
       return invocation;
+    } else if (argument == "--desktop") {
+      invocation.desktop = true;
     } else if (offersList && (argument == "--list" || argument == "-l")) {
       listing = true;
     } else {

@@ -1,13 +1,8 @@
 #include "frame/console_platform.h"
 
-#include <sys/stat.h>
-#include <cerrno>
-
-#include <filesystem>
 #include <iostream>
 
-#include "frame/current_folder.h"
-#include "frame/file.h"
+#include "frame/given_path.h"
 
 namespace bale {
 
@@ -15,20 +10,7 @@ ConsolePlatform::ConsolePlatform(std::string command, std::string path)
     : command_(std::move(command)), path_(std::move(path)) {}
 
 Result<std::string> ConsolePlatform::pickFile(std::uint32_t flagWord) {
-  if (path_.empty())
-    return makeFailure(kBadFileName, path_);
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0)
-    return failureFromErrno(errno, path_);
-  std::error_code error;
-  std::string chosen = std::filesystem::absolute(path_, error).lexically_normal().string();
-  if (error)
-    return failureFromErrno(error.value(), path_);
-  if (S_ISDIR(info.st_mode) && (chosen.empty() || chosen.back() != '/'))
-    chosen += '/';
-  if (!(flagWord & dialog_flags::kNoChangeDir))
-    BALE_RETURN_IF_FAILED(enterFolderOf(chosen));
-  return chosen;
+  return pickGivenPath(path_, flagWord);
 }
 
 void ConsolePlatform::errorBox(const std::string& text, const std::string& title) {

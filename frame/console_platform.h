@@ -12,8 +12,7 @@ class ConsolePlatform : public Platform {
  public:
   ConsolePlatform(std::string command, std::string path);
 
-  // Answers the given path made absolute. A folder answers itself with a
-  // trailing separator, so that its folder part is the folder itself.
+  // Answers the given path as pickGivenPath does.
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override {}
   void errorBox(const std::string& text, const std::string& title) override;

@@ -63,6 +63,8 @@ Result<File> File::openForReading(const std::string& path) {
     return failureFromErrno(errno, path);
   if (!S_ISREG(info.st_mode))
     return makeFailure(kPathFileAccess, path);
+  file.device_ = info.st_dev;
+  file.inode_ = info.st_ino;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     return failureFromErrno(errno, path);
@@ -70,7 +72,8 @@ Result<File> File::openForReading(const std::string& path) {
   return file;
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_) {
   other.fd_ = -1;
 }
 
@@ -80,6 +83,8 @@ File& File::operator=(File&& other) noexcept {
       ::close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    device_ = other.device_;
+    inode_ = other.inode_;
     other.fd_ = -1;
   }
   return *this;
@@ -128,11 +133,12 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
 }
 
 bool File::isSameFileAs(const std::string& path) const {
-  struct stat mine {};
   struct stat theirs {};
-  if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &theirs) != 0)
-    return false;
-  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  return ::stat(path.c_str(), &theirs) == 0 && isSameFileAs(theirs);
+}
+
+bool File::isSameFileAs(const struct stat& other) const {
+  return inode_ != 0 && other.st_dev == device_ && other.st_ino == inode_;
 }
 
 Status File::close() {

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+struct stat;
+
 #include "frame/byte_source.h"
 #include "frame/result.h"
 
@@ -43,6 +45,7 @@ class File : public ByteSource {
 
   // Whether `path` names this very file, through links too.
   bool isSameFileAs(const std::string& path) const;
+  bool isSameFileAs(const struct stat& other) const;
 
   Status close();
 
@@ -52,6 +55,8 @@ class File : public ByteSource {
 
   int fd_ = -1;
   std::string path_;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 // The length of the regular file at `path`, following links.

@@ -6,6 +6,7 @@
 
 #include "frame/command_line.h"
 #include "frame/console_platform.h"
+#include "frame/given_path_platform.h"
 #include "frame/qt_frame_loader.h"
 
 namespace bale {
@@ -39,6 +40,13 @@ int programMain(const ProgramEntry& entry, int argc, char** argv) {
     case Invocation::Action::kList:
       return entry.list(invocation.path);
     case Invocation::Action::kPathRun: {
+      std::string whyNot;
+      std::unique_ptr<Platform> desktop =
+          invocation.desktop ? loadQtPlatform(entry.design, &whyNot) : nullptr;
+      if (desktop) {
+        GivenPathPlatform platform(std::move(desktop), invocation.path);
+        return finishRun(entry, platform, entry.run(platform));
+      }
       ConsolePlatform platform(entry.command, invocation.path);
       return finishRun(entry, platform, entry.run(platform));
     }

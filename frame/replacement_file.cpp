@@ -4,64 +4,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdlib>
 
 #include <filesystem>
-#include <vector>
+#include <random>
 
 namespace bale {
 
 namespace {
 
-// The mode a plain creat() would give; the umask is read only once, as
-// reading it means setting it.
-mode_t creationMode() {
-  static const mode_t mode = [] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-  }();
-  return mode;
-}
-
-Status checkReplaceable(const std::string& path) {
+// One stat tells whether the name may be replaced, and whether it is the
+// file that must survive the run.
+Status checkReplaceable(const std::string& path, const File* keep) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT)
-      return {};
+    if (errno == ENOENT) return {};
     return failureFromErrno(errno, path);
   }
-  if (!S_ISREG(info.st_mode))
-    return makeFailure(kPathFileAccess, path);
+  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, path);
+  if (keep && keep->isSameFileAs(info)) return makeFailure(kPathFileAccess, path);
   // A file the user may not write stays as it is, as if opened for writing.
-  if (::access(path.c_str(), W_OK) != 0)
-    return failureFromErrno(errno, path);
+  if (::access(path.c_str(), W_OK) != 0) return failureFromErrno(errno, path);
   return {};
+}
+
+// A short fixed stem, so that a long member name cannot make the temporary
+// name too long; created with the mode a plain creat() gives.
+Result<int> createTemporary(const std::string& folder, std::string& temporaryPath,
+                            const std::string& path) {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t bits = random();
+    temporaryPath = folder + ".bale-";
+    for (int i = 0; i < 8; ++i, bits >>= 6) temporaryPath += kLetters[bits % 62];
+    int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return failureFromErrno(errno, path);
+  }
+  return makeFailure(kPathFileAccess, path);
 }
 
 }  // namespace
 
-Result<ReplacementFile> ReplacementFile::create(const std::string& path) {
-  if (path.empty())
-    return makeFailure(kBadFileName, path);
-  BALE_RETURN_IF_FAILED(checkReplaceable(path));
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  // A short fixed stem, so that a long member name cannot make the
-  // temporary name too long.
-  std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + ".bale-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0)
-    return failureFromErrno(errno, path);
-  std::string temporaryPath(name.data());
-  if (::fchmod(fd, creationMode()) != 0) {
-    int error = errno;
-    ::close(fd);
-    ::unlink(temporaryPath.c_str());
-    return failureFromErrno(error, path);
-  }
-  return ReplacementFile(File(fd, path), path, temporaryPath);
+Result<ReplacementFile> ReplacementFile::create(const std::string& path, const File* keep) {
+  if (path.empty()) return makeFailure(kBadFileName, path);
+  BALE_RETURN_IF_FAILED(checkReplaceable(path, keep));
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!folder.empty()) folder += '/';
+  std::string temporaryPath;
+  Result<int> fd = createTemporary(folder, temporaryPath, path);
+  if (!fd.ok()) return fd.failure();
+  return ReplacementFile(File(fd.value(), path), path, temporaryPath);
 }
 
 ReplacementFile::ReplacementFile(File file, std::string path, std::string temporaryPath)

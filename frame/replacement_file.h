@@ -13,8 +13,9 @@ namespace bale {
 class ReplacementFile {
  public:
   // Fails before anything is created when the name is a folder, a file the
-  // user may not write, or lies in a folder that is missing.
-  static Result<ReplacementFile> create(const std::string& path);
+  // user may not write, lies in a folder that is missing, or names `keep`
+  // (75), the file being read, also through a link.
+  static Result<ReplacementFile> create(const std::string& path, const File* keep = nullptr);
 
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;

@@ -17,6 +17,17 @@ PACKAGES=(
   libbenchmark-dev
   hyperfine
   time
+  # install, packages and the desktop: man pages, the MIME type and desktop
+  # entries, icons, and the real-desktop test under Xvfb
+  help2man
+  desktop-file-utils
+  shared-mime-info
+  xdg-utils
+  libfile-mimeinfo-perl
+  librsvg2-bin
+  xvfb
+  xdotool
+  imagemagick
 )
 
 missing=()

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the debug preset and runs every test.
+# Installs what is missing, then builds and runs every test: the fuzz targets
+# for a bounded time, the benchmark once on small inputs (for correctness, not
+# speed), the suite under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, and last the suite itself.
 # The tests need no display: Qt draws off screen.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-bash scripts/build.sh debug
-
 export QT_QPA_PLATFORM=offscreen
+
+bash scripts/fuzz.sh
+bash bench/run.sh --small
+
+bash scripts/build.sh asan
+ctest --preset asan
+
+bash scripts/build.sh debug
 ctest --preset debug

@@ -32,6 +32,8 @@ struct Inputs {
     std::string archive = bale::testing::archiveBytes(members);
     folder.write("bench.viv", archive);
     folder.write("plain.bin", archive);
+    std::filesystem::create_directory(folder.path() / "members");
+    for (const auto& member : members) folder.write("members/" + member.name, member.data);
     bytes = static_cast<std::int64_t>(archive.size());
   }
   ScratchFolder folder;
@@ -43,9 +45,23 @@ Inputs& inputs() {
   return instance;
 }
 
+// Both sides write into a folder without the outputs of the round before, as
+// a user's first extraction does.
+void removeOutputs(const Inputs& in, benchmark::State& state) {
+  state.PauseTiming();
+  for (const auto& item : std::filesystem::directory_iterator(in.folder.path())) {
+    std::string name = item.path().filename().string();
+    if (name != "bench.viv" && name != "plain.bin" && name != "members") {
+      std::filesystem::remove(item.path());
+    }
+  }
+  state.ResumeTiming();
+}
+
 void BM_Extraction(benchmark::State& state) {
   Inputs& in = inputs();
   for (auto _ : state) {
+    removeOutputs(in, state);
     bale::testing::RecordingPlatform platform(in.folder / "bench.viv");
     bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
     if (!status.ok()) state.SkipWithError(bale::failureReport(status.failure()).c_str());
@@ -56,6 +72,7 @@ void BM_Extraction(benchmark::State& state) {
 void BM_PlainCopy(benchmark::State& state) {
   Inputs& in = inputs();
   for (auto _ : state) {
+    removeOutputs(in, state);
     std::error_code error;
     std::filesystem::copy_file(in.folder.path() / "plain.bin", in.folder.path() / "copy.bin",
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -64,8 +81,24 @@ void BM_PlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * in.bytes);
 }
 
+// The same bytes as the same 64 files: what any extraction into separate
+// files costs at least, creating each file included.
+void BM_PlainCopyOfMembers(benchmark::State& state) {
+  Inputs& in = inputs();
+  for (auto _ : state) {
+    removeOutputs(in, state);
+    for (const auto& item : std::filesystem::directory_iterator(in.folder.path() / "members")) {
+      std::error_code error;
+      std::filesystem::copy_file(item.path(), in.folder.path() / item.path().filename(), error);
+      if (error) state.SkipWithError(error.message().c_str());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * in.bytes);
+}
+
 BENCHMARK(BM_Extraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyOfMembers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

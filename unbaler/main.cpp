@@ -8,14 +8,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: unbaler [ARCHIVE]\n"
+    "Usage: unbaler [--desktop] [ARCHIVE]\n"
     "       unbaler --list ARCHIVE\n"
     "Takes a .viv archive apart: every member is written into a file of its\n"
     "name in the archive's folder. With no ARCHIVE, an open-file dialog asks\n"
     "for one.\n"
     "\n"
-    "  -l, --list   print each member's data offset, data size and name\n"
-    "  -h, --help   show this help\n"
+    "  -l, --list     print each member's data offset, data size and name\n"
+    "      --desktop  with ARCHIVE: report failures in a message box, as on\n"
+    "                 the desktop, when a display is there\n"
+    "  -h, --help     show this help\n"
     "      --version  show the version\n"
     "\n"
     "Exit status: 0 done or cancelled, 1 after a failure, 2 for a usage error.\n";

@@ -59,9 +59,13 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
       {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\up.txt\n"},
   };
   for (const Case& c : cases) {
-    ProgramRun run = runProgram(kUnbaler, {c.path}, headless());
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, c.line);
+    // With no display, --desktop reports on stderr like a plain path run.
+    for (std::vector<std::string> arguments : {std::vector<std::string>{c.path},
+                                               std::vector<std::string>{"--desktop", c.path}}) {
+      ProgramRun run = runProgram(kUnbaler, arguments, headless());
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, c.line);
+    }
   }
   EXPECT_EQ(folder.read("ok.txt"), "1");
 }
