@@ -16,6 +16,7 @@ if [ "${1:-}" = "--small" ]; then
   member_kib=4
   catalogue_kib=4
   export BALE_BENCH_SMALL=1
+  export BENCH_MIN_TIME="${BENCH_MIN_TIME:-0.05}"
 fi
 
 bash scripts/build.sh release >/dev/null
@@ -88,7 +89,12 @@ python3 - "$work/perf.json" <<'PY'
 import json, sys
 rates = {b["name"].split("/")[0]: b["bytes_per_second"]
          for b in json.load(open(sys.argv[1]))["benchmarks"]}
-extraction, copy = rates["BM_Extraction"], rates["BM_PlainCopy"]
-print(f"  extraction {extraction / 2**20:8.1f} MiB/s   plain copy {copy / 2**20:8.1f} MiB/s"
-      f"   extraction at {extraction / copy:.0%} of the copy limit")
+extraction = rates["BM_Extraction"]
+members, whole = rates["BM_PlainCopyOfMembers"], rates["BM_PlainCopy"]
+mib = 2**20
+print(f"  extraction                   {extraction / mib:8.1f} MiB/s")
+print(f"  plain copy of the 64 members {members / mib:8.1f} MiB/s"
+      f"   extraction at {extraction / members:.0%} of it")
+print(f"  plain copy as one file       {whole / mib:8.1f} MiB/s"
+      f"   extraction at {extraction / whole:.0%} of it")
 PY
