@@ -55,8 +55,6 @@ void OpenFileControl::showOpen() {
   dialog.setFileMode((flags_ & dialog_flags::kFileMustExist) ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);
   dialog.setNameFilters(nameFilters_);
-  if (!nameFilters_.isEmpty())
-    dialog.selectNameFilter(nameFilters_.first());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   fileName_ = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
