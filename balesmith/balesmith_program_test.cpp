@@ -87,7 +87,9 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheScanGoesOn) {
   folder.write("dash.fce", "d");
   ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_NE(run.err.find("Error # 75 : Path/File access error"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("balesmith: Error # 75 : Path/File access error: " + (folder / "car.fce")),
+            std::string::npos)
+      << run.err;
   EXPECT_TRUE(folder.exists("car.viv"));
 }
 

@@ -14,7 +14,7 @@ bool filexist(Platform& platform, const std::string& varf, const std::string& so
   if (status.ok())
     return true;
   if (status.failure().number != kFileNotFound) {
-    platform.errorBox(probeMessage(status.failure()), source);
+    platform.errorBox(probeMessage(status.failure()), source, varf);
   }
   return false;
 }

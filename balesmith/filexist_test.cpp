@@ -47,6 +47,7 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
     ASSERT_EQ(platform.boxes.size(), 1u) << c.path;
     EXPECT_EQ(platform.boxes[0].text, c.text);
     EXPECT_EQ(platform.boxes[0].title, "Balesmith");
+    EXPECT_EQ(platform.boxes[0].subject, c.path);
   }
 }
 

@@ -13,8 +13,9 @@ Result<std::string> ConsolePlatform::pickFile(std::uint32_t flagWord) {
   return pickGivenPath(path_, flagWord);
 }
 
-void ConsolePlatform::errorBox(const std::string& text, const std::string& title) {
-  std::cerr << title << ": " << text << std::endl;
+void ConsolePlatform::errorBox(const std::string& text, const std::string&,
+                               const std::string& subject) {
+  std::cerr << command_ << ": " << text << (subject.empty() ? "" : ": ") << subject << std::endl;
 }
 
 void ConsolePlatform::reportFailure(const Failure& failure) {

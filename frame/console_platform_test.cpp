@@ -104,13 +104,13 @@ TEST(ConsoleBoxTest, BoxesAndReportsBecomeLinesOnStderr) {
   failure.source = "unbaler";
 
   ::testing::internal::CaptureStderr();
-  platform.errorBox("Not an archive", "unbaler");
+  platform.errorBox("Error # 75 : Path/File access error", "Unbaler", "/tmp/cars/car.fce");
   platform.reportFailure(failure);
   platform.note("3 members");
   const std::string lines = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(lines,
-            "unbaler: Not an archive\n"
+            "unbaler: Error # 75 : Path/File access error: /tmp/cars/car.fce\n"
             "unbaler: Error # 53 : File not found: /tmp/cars/CAR.VIV\n"
             "unbaler: 3 members\n");
 }

@@ -16,8 +16,9 @@ class GivenPathPlatform : public Platform {
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override { desktop_->pumpEvents(); }
-  void errorBox(const std::string& text, const std::string& title) override {
-    desktop_->errorBox(text, title);
+  void errorBox(const std::string& text, const std::string& title,
+                const std::string& subject) override {
+    desktop_->errorBox(text, title, subject);
   }
   void reportFailure(const Failure& failure) override { desktop_->reportFailure(failure); }
   void note(const std::string& text) override { desktop_->note(text); }

@@ -41,8 +41,11 @@ class Platform {
   // Lets pending window events be delivered once.
   virtual void pumpEvents() = 0;
 
-  // A modal box with a critical icon and one OK button.
-  virtual void errorBox(const std::string& text, const std::string& title) = 0;
+  // A modal box with a critical icon and one OK button, showing `text`
+  // under `title`. `subject`, the file concerned, is for a terminal's line;
+  // a box shows the text alone.
+  virtual void errorBox(const std::string& text, const std::string& title,
+                        const std::string& subject) = 0;
 
   // The report of the failure that ended a run.
   virtual void reportFailure(const Failure& failure) = 0;

@@ -39,7 +39,8 @@ void QtPlatform::pumpEvents() {
   QCoreApplication::processEvents();
 }
 
-void QtPlatform::errorBox(const std::string& text, const std::string& title) {
+void QtPlatform::errorBox(const std::string& text, const std::string& title,
+                          const std::string&) {
   QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title),
                   QString::fromLocal8Bit(text), QMessageBox::Ok);
   box.setObjectName("errorBox");
@@ -47,7 +48,7 @@ void QtPlatform::errorBox(const std::string& text, const std::string& title) {
 }
 
 void QtPlatform::reportFailure(const Failure& failure) {
-  errorBox(failureReport(failure), failure.source);
+  errorBox(failureReport(failure), failure.source, failure.subject);
 }
 
 }  // namespace bale

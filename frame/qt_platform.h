@@ -17,7 +17,8 @@ class QtPlatform : public Platform {
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override;
-  void errorBox(const std::string& text, const std::string& title) override;
+  void errorBox(const std::string& text, const std::string& title,
+                const std::string& subject) override;
   void reportFailure(const Failure& failure) override;
   void note(const std::string&) override {}
 

@@ -362,7 +362,7 @@ BoxSeen closeNextBox(const std::function<void()>& show) {
 
 TEST(QtBoxTest, ErrorBoxIsCriticalWithOneOkButton) {
   BoxSeen seen =
-      closeNextBox([] { unbalerPlatform->errorBox("Not an archive: CAR.VIV", "Bad archive"); });
+      closeNextBox([] { unbalerPlatform->errorBox("Not an archive: CAR.VIV", "Bad archive", "CAR.VIV"); });
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});

@@ -16,8 +16,9 @@ class RecordingPlatform : public Platform {
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override { ++pumps; }
-  void errorBox(const std::string& text, const std::string& title) override {
-    boxes.push_back({text, title});
+  void errorBox(const std::string& text, const std::string& title,
+                const std::string& subject) override {
+    boxes.push_back({text, title, subject});
   }
   void reportFailure(const Failure& failure) override { reports.push_back(failure); }
   void note(const std::string& text) override { notes.push_back(text); }
@@ -25,6 +26,7 @@ class RecordingPlatform : public Platform {
   struct Box {
     std::string text;
     std::string title;
+    std::string subject;
   };
   std::vector<std::uint32_t> pickedWith;
   int pumps = 0;

@@ -29,7 +29,9 @@ class FuzzPlatform : public bale::Platform {
     return archive_;
   }
   void pumpEvents() override {}
-  void errorBox(const std::string&, const std::string&) override { std::abort(); }
+  void errorBox(const std::string&, const std::string&, const std::string&) override {
+    std::abort();
+  }
   void reportFailure(const bale::Failure&) override {}
   void note(const std::string&) override {}
 
