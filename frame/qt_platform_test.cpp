@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "testing/scratch_folder.h"
+#include "testing/when_modal.h"
 
 // Readable values in the test's messages.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -34,38 +35,13 @@ namespace bale {
 namespace {
 
 using ::bale::testing::ScratchFolder;
+using ::bale::testing::WhenModal;
 
 const ProgramDesign kUnbaler{"unbaler", "*.viv|*.viv|*.*|*.*", 0x81805};
 const ProgramDesign kBalesmith{"balesmith", "*.*|*.*", 0x81805};
 
 // The platform that owns the one application of this binary; made in main.
 QtPlatform* unbalerPlatform = nullptr;
-
-// Acts once on the first modal widget of type T to become the active one,
-// when it has the keyboard as it would for a user: the dialog's name field
-// completes typed paths only while it has the focus. The dialog and the box
-// run their own event loops, which serve this timer.
-template <typename T>
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(T*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-        if (!modal->isActiveWindow()) {
-          modal->activateWindow();
-          return;
-        }
-        timer_.stop();
-        act_(modal);
-      }
-    });
-    timer_.start(5);
-  }
-
- private:
-  QTimer timer_;
-  std::function<void(T*)> act_;
-};
 
 QString q(const std::string& text) {
   return QString::fromStdString(text);
@@ -361,8 +337,8 @@ BoxSeen closeNextBox(const std::function<void()>& show) {
 }
 
 TEST(QtBoxTest, ErrorBoxIsCriticalWithOneOkButton) {
-  BoxSeen seen =
-      closeNextBox([] { unbalerPlatform->errorBox("Not an archive: CAR.VIV", "Bad archive", "CAR.VIV"); });
+  BoxSeen seen = closeNextBox(
+      [] { unbalerPlatform->errorBox("Not an archive: CAR.VIV", "Bad archive", "CAR.VIV"); });
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
