@@ -31,10 +31,11 @@ class BufferedReader {
     return {};
   }
 
-  Result<std::int32_t> readValueField() {
+  Status readValueField(std::int32_t& value) {
     std::array<std::uint8_t, kValueFieldLength> field{};
     BALE_RETURN_IF_FAILED(readExact(field.data(), field.size()));
-    return read24(field[1], field[2], field[3]);  // byte 0 is never examined
+    value = read24(field[1], field[2], field[3]);  // byte 0 is never examined
+    return {};
   }
 
   // Appends bytes up to the next 0 byte and consumes that 0 too.
@@ -56,15 +57,12 @@ class BufferedReader {
 
  private:
   Status ensureBytes() {
-    if (next_ < filled_)
-      return {};
+    if (next_ < filled_) return {};
     consumed_ += filled_;
     next_ = filled_ = 0;
     Result<std::size_t> got = source_.read(buffer_);
-    if (!got.ok())
-      return got.failure();
-    if (got.value() == 0)
-      return makeFailure(kPastEndOfFile, subject_);
+    if (!got.ok()) return got.failure();
+    if (got.value() == 0) return makeFailure(kPastEndOfFile, subject_);
     filled_ = got.value();
     return {};
   }
@@ -85,29 +83,14 @@ Result<ArchiveDirectory> readDirectory(ByteSource& source, const std::string& su
   ArchiveHeader& header = directory.header;
   BALE_RETURN_IF_FAILED(
       reader->readExact(reinterpret_cast<std::uint8_t*>(header.magic.data()), header.magic.size()));
-  Result<std::int32_t> totalSize = reader->readValueField();
-  if (!totalSize.ok())
-    return totalSize.failure();
-  Result<std::int32_t> memberCount = reader->readValueField();
-  if (!memberCount.ok())
-    return memberCount.failure();
-  Result<std::int32_t> headerSize = reader->readValueField();
-  if (!headerSize.ok())
-    return headerSize.failure();
-  header.totalSize = totalSize.value();
-  header.memberCount = memberCount.value();
-  header.headerSize = headerSize.value();
+  BALE_RETURN_IF_FAILED(reader->readValueField(header.totalSize));
+  BALE_RETURN_IF_FAILED(reader->readValueField(header.memberCount));
+  BALE_RETURN_IF_FAILED(reader->readValueField(header.headerSize));
 
   for (std::int32_t i = 0; i < header.memberCount; ++i) {
     DirEntry entry;
-    Result<std::int32_t> dataOffset = reader->readValueField();
-    if (!dataOffset.ok())
-      return dataOffset.failure();
-    Result<std::int32_t> dataSize = reader->readValueField();
-    if (!dataSize.ok())
-      return dataSize.failure();
-    entry.dataOffset = dataOffset.value();
-    entry.dataSize = dataSize.value();
+    BALE_RETURN_IF_FAILED(reader->readValueField(entry.dataOffset));
+    BALE_RETURN_IF_FAILED(reader->readValueField(entry.dataSize));
     BALE_RETURN_IF_FAILED(reader->readName(entry.name));
     directory.entries.push_back(std::move(entry));
   }

@@ -13,6 +13,7 @@
 namespace bale {
 namespace {
 
+using testing::headless;
 using testing::patternBytes;
 using testing::ProgramOptions;
 using testing::ProgramRun;
@@ -21,13 +22,6 @@ using testing::ScratchFolder;
 
 const std::string kBalesmith = BALESMITH_EXECUTABLE;
 const std::string kUnbaler = UNBALER_EXECUTABLE;
-
-ProgramOptions headless(const std::string& folder = {}) {
-  ProgramOptions options;
-  options.folder = folder;
-  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  return options;
-}
 
 TEST(BalesmithProgram, RoundTripsThroughUnbalerByteForByte) {
   struct Mix {

@@ -12,25 +12,29 @@
 
 namespace bale::testing {
 
+ProgramOptions headless(const std::string& folder) {
+  ProgramOptions options;
+  options.folder = folder;
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  return options;
+}
+
 ProgramRun runProgram(const std::string& executable, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
   ScratchFolder capture;
   std::string outPath = capture / "out";
   std::string errPath = capture / "err";
   pid_t child = ::fork();
-  if (child < 0)
-    throw std::runtime_error("fork failed");
+  if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0)
-      ::_exit(127);
+    if (out < 0 || err < 0 || in < 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0)
-      ::_exit(127);
+    if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(127);
     for (const std::string& name : options.unsetEnv) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;

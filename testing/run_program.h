@@ -19,6 +19,9 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnv;
 };
 
+// No display of any kind, as on a server or in a plain shell.
+ProgramOptions headless(const std::string& folder = {});
+
 ProgramRun runProgram(const std::string& executable, const std::vector<std::string>& arguments,
                       const ProgramOptions& options = {});
 

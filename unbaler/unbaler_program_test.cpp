@@ -8,20 +8,13 @@
 namespace bale {
 namespace {
 
+using testing::headless;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;
 
 const std::string kUnbaler = UNBALER_EXECUTABLE;
-
-// No display of any kind, as on a server or in a plain shell.
-ProgramOptions headless(const std::string& folder = {}) {
-  ProgramOptions options;
-  options.folder = folder;
-  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  return options;
-}
 
 TEST(UnbalerProgram, ExtractsTheArchiveGivenBesideItFromAnyFolder) {
   ScratchFolder folder;
@@ -60,8 +53,8 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
   };
   for (const Case& c : cases) {
     // With no display, --desktop reports on stderr like a plain path run.
-    for (std::vector<std::string> arguments : {std::vector<std::string>{c.path},
-                                               std::vector<std::string>{"--desktop", c.path}}) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{c.path}, std::vector<std::string>{"--desktop", c.path}}) {
       ProgramRun run = runProgram(kUnbaler, arguments, headless());
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.err, c.line);
