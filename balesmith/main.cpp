@@ -11,6 +11,7 @@ constexpr char kUsage[] =
     "car.viv is written into that folder. With no PATH, an open-file dialog\n"
     "asks for a file in the folder.\n"
     "\n"
+    "Options:\n"
     "      --desktop  with PATH: report failures and unreadable members in\n"
     "                 message boxes, as on the desktop, when a display is there\n"
     "  -h, --help     show this help\n"

@@ -15,6 +15,9 @@
 #ifndef BALE_MODULE_INSTALL_DIR
 #define BALE_MODULE_INSTALL_DIR "/usr/local/lib/baletools"
 #endif
+#ifndef BALE_MODULE_RELATIVE_DIR
+#define BALE_MODULE_RELATIVE_DIR "../lib/baletools"
+#endif
 
 namespace bale {
 
@@ -27,8 +30,7 @@ std::string environment(const char* name) {
 
 bool unixSocketAccepts(const std::string& path, bool abstract) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::size_t offset = abstract ? 1 : 0;
@@ -46,28 +48,22 @@ bool unixSocketAccepts(const std::string& path, bool abstract) {
 // A local X display ":N" listens on a socket the toolkit can reach; a remote
 // one is taken on trust, as only connecting would tell.
 bool xDisplayReachable(const std::string& display) {
-  if (display.empty())
-    return false;
+  if (display.empty()) return false;
   std::size_t colon = display.rfind(':');
-  if (colon == std::string::npos)
-    return false;
+  if (colon == std::string::npos) return false;
   std::string host = display.substr(0, colon);
-  if (!host.empty() && host != "unix" && host.rfind("/", 0) != 0)
-    return true;
+  if (!host.empty() && host != "unix" && host.rfind("/", 0) != 0) return true;
   std::string number = display.substr(colon + 1);
   number = number.substr(0, number.find('.'));
-  if (number.empty())
-    return false;
+  if (number.empty()) return false;
   std::string socketPath = "/tmp/.X11-unix/X" + number;
   return unixSocketAccepts(socketPath, false) || unixSocketAccepts(socketPath, true);
 }
 
 bool waylandReachable() {
   std::string display = environment("WAYLAND_DISPLAY");
-  if (display.empty())
-    return false;
-  if (display[0] == '/')
-    return unixSocketAccepts(display, false);
+  if (display.empty()) return false;
+  if (display[0] == '/') return unixSocketAccepts(display, false);
   std::string runtime = environment("XDG_RUNTIME_DIR");
   return !runtime.empty() && unixSocketAccepts(runtime + "/" + display, false);
 }
@@ -84,32 +80,26 @@ bool displayReachable(std::string* whyNot) {
   std::string platform = environment("QT_QPA_PLATFORM");
   bool wantsX = platform.empty() || platform.rfind("xcb", 0) == 0;
   bool wantsWayland = platform.empty() || platform.rfind("wayland", 0) == 0;
-  if (!wantsX && !wantsWayland)
-    return true;  // offscreen, vnc and the like need no display
-  if (wantsX && xDisplayReachable(environment("DISPLAY")))
-    return true;
-  if (wantsWayland && waylandReachable())
-    return true;
+  if (!wantsX && !wantsWayland) return true;  // offscreen, vnc and the like need no display
+  if (wantsX && xDisplayReachable(environment("DISPLAY"))) return true;
+  if (wantsWayland && waylandReachable()) return true;
   *whyNot = "no display to show the open-file dialog on";
   return false;
 }
 
 std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot) {
-  if (!displayReachable(whyNot))
-    return nullptr;
+  if (!displayReachable(whyNot)) return nullptr;
   std::string beside = executableFolder();
   void* module = nullptr;
   std::string lastError;
-  for (const std::string& folder : {beside, std::string(BALE_MODULE_INSTALL_DIR)}) {
-    if (folder.empty())
-      continue;
+  std::string moved = beside.empty() ? beside : beside + "/" + BALE_MODULE_RELATIVE_DIR;
+  for (const std::string& folder : {beside, moved, std::string(BALE_MODULE_INSTALL_DIR)}) {
+    if (folder.empty()) continue;
     std::string candidate = folder + "/" + kQtFrameModuleFile;
     struct stat info {};
-    if (::stat(candidate.c_str(), &info) != 0)
-      continue;
+    if (::stat(candidate.c_str(), &info) != 0) continue;
     module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module)
-      break;
+    if (module) break;
     const char* error = ::dlerror();
     lastError = error ? error : candidate;
   }

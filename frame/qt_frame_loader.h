@@ -7,9 +7,10 @@
 
 namespace bale {
 
-// Loads the Qt frame beside the executable or from the installed module
-// folder. Answers null, with the reason, when there is no display to show a
-// dialog on or the module cannot be loaded; the toolkit is never started then.
+// Loads the Qt frame from beside the executable, from the module folder of
+// an install wherever its prefix now is, or from where it was installed. Answers null, with the
+// reason, when there is no display to show a dialog on or the module cannot be loaded; the toolkit
+// is never started then.
 std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot);
 
 // Whether a display that the toolkit could open seems reachable.

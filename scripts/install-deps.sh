@@ -20,6 +20,7 @@ PACKAGES=(
   # install, packages and the desktop: man pages, the MIME type and desktop
   # entries, icons, and the real-desktop test under Xvfb
   help2man
+  groff-base
   desktop-file-utils
   shared-mime-info
   xdg-utils

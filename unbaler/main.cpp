@@ -9,11 +9,12 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: unbaler [--desktop] [ARCHIVE]\n"
-    "       unbaler --list ARCHIVE\n"
+    "  or:  unbaler --list ARCHIVE\n"
     "Takes a .viv archive apart: every member is written into a file of its\n"
     "name in the archive's folder. With no ARCHIVE, an open-file dialog asks\n"
     "for one.\n"
     "\n"
+    "Options:\n"
     "  -l, --list     print each member's data offset, data size and name\n"
     "      --desktop  with ARCHIVE: report failures in a message box, as on\n"
     "                 the desktop, when a display is there\n"

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# xvfb_session_test.sh BINDIR DESKTOP_SOURCE SHOTS
+# Uses both programs as a person would, on a real X server: picks files in the
+# dialog by typing their paths, cancels it, dismisses the error boxes, and
+# opens an archive through unbaler's desktop entry. Screenshots of the dialog
+# and of each box go into SHOTS.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+bin=$(cd "$1" && pwd) entries=$2 shots=$3
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+mkdir -p "$shots"
+
+xvfb=""
+pid=""
+on_exit() {
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+
+# Xvfb picks a free display and writes its number to the pipe. Without
+# -noreset it restarts whenever its last client leaves, between two runs, and
+# refuses whoever connects meanwhile.
+mkfifo "$scratch/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/displayfd" \
+  >"$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 15 display <"$scratch/displayfd" || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+
+export DISPLAY=:$display
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# The dialog keeps its history in the user's settings: keep them in scratch.
+export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+export XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Only for sanitizer builds: the system libraries behind the dialog leak.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# launch FOLDER COMMAND...: starts COMMAND from FOLDER, as a menu or file
+# manager would; a run that never ends is stopped after 30 s.
+launch() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec timeout 30 "$@") >"$scratch/stdout" 2>"$scratch/stderr" &
+  pid=$!
+}
+
+# finish STATUS: the launched run ends with this exit status.
+finish() {
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -ne 124 ] || fail "the run did not end; stderr: $(cat "$scratch/stderr")"
+  [ "$status" -eq "$1" ] || fail "exit status $status, not $1; stderr: $(cat "$scratch/stderr")"
+}
+
+# window TITLE: waits for a visible window of exactly this title, focuses it
+# and answers its id. A search can fail on a window that goes away under it
+# (the last run's): it is tried again.
+window() {
+  local id="" deadline=$((SECONDS + 15))
+  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" 2>>"$scratch/xdotool.log" \
+      | head -n 1) || true
+    [ -n "$id" ] || sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window '$1' appeared; stderr: $(cat "$scratch/stderr" "$scratch/xdotool.log")"
+  timeout 10 xdotool windowfocus --sync "$id" || fail "window '$1' did not take the focus"
+  echo "$id"
+}
+
+# screenshot WINDOW NAME: the screen where the window is, so that a popup
+# over it (the file name completer) shows too.
+screenshot() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$shots/$2.png" \
+    || fail "no screenshot of $2"
+}
+
+# pick PATH [SHOT]: types PATH into the open dialog and accepts it.
+pick() {
+  local dialog
+  dialog=$(window Open)
+  xdotool type --delay 10 "$1"
+  [ -z "${2:-}" ] || screenshot "$dialog" "$2"
+  xdotool key Return
+}
+
+# dismiss TITLE SHOT: takes a screenshot of the box and presses its OK.
+dismiss() {
+  local box
+  box=$(window "$1")
+  screenshot "$box" "$2"
+  xdotool key Return
+}
+
+expect_empty() { [ -z "$(ls -A "$1")" ] || fail "$2: $(ls -A "$1")"; }
+expect_file() { [ "$(cat "$1" 2>/dev/null)" = "$2" ] || fail "$1 does not hold '$2'"; }
+
+start=$scratch/start
+mkdir "$start"
+members=(carp.txt "made-up text" car.fce "made-up shape" uk.tga "made-up flag")
+
+# unbaler: a picked archive comes apart beside itself, not in the folder the
+# program was started from.
+mkdir "$scratch/picked"
+make_archive "$scratch/picked/car.viv" "${members[@]}"
+launch "$start" "$bin/unbaler"
+pick "$scratch/picked/car.viv" unbaler-dialog
+finish 0
+for ((i = 0; i < ${#members[@]}; i += 2)); do
+  expect_file "$scratch/picked/${members[i]}" "${members[i + 1]}"
+done
+expect_empty "$start" "unbaler wrote into the folder it was started from"
+
+# Escape in either dialog: nothing written, status 0.
+for program in unbaler balesmith; do
+  mkdir "$scratch/cancel-$program"
+  make_archive "$scratch/cancel-$program/car.viv" "${members[@]}"
+  cp "$scratch/picked/carp.txt" "$scratch/cancel-$program/dash.fce"
+  launch "$scratch/cancel-$program" "$bin/$program"
+  window Open >/dev/null
+  xdotool key Escape
+  finish 0
+  [ "$(ls "$scratch/cancel-$program" | tr '\n' ' ')" = "car.viv dash.fce " ] \
+    || fail "$program wrote after Escape: $(ls "$scratch/cancel-$program")"
+done
+
+# A member named to leave the folder fails the run (52): box, status 1, and
+# nothing lands outside the archive's folder.
+mkdir "$scratch/escaping"
+make_archive "$scratch/escaping/car.viv" carp.txt "made-up text" '..\x' "outside"
+launch "$start" "$bin/unbaler"
+pick "$scratch/escaping/car.viv"
+dismiss Unbaler unbaler-error-box
+finish 1
+[ ! -e "$scratch/x" ] || fail "a member was written outside the archive's folder"
+expect_empty "$start" "unbaler wrote into the folder it was started from"
+
+# Opening through the desktop entry, as a file manager's "Open with" does:
+# %f is the archive, and no dialog is shown.
+read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entries/unbaler.desktop")"
+open_with() {
+  local word argv=()
+  for word in "${command[@]}"; do
+    case $word in
+      unbaler) argv+=("$bin/unbaler") ;;
+      %f) argv+=("$1") ;;
+      *) argv+=("$word") ;;
+    esac
+  done
+  launch "$start" "${argv[@]}"
+}
+mkdir "$scratch/opened"
+make_archive "$scratch/opened/car.viv" "${members[@]}"
+open_with "$scratch/opened/car.viv"
+finish 0
+expect_file "$scratch/opened/uk.tga" "made-up flag"
+
+# A truncated archive (62) opened that way fails in a box, not on stderr.
+head -c 40 "$scratch/opened/car.viv" >"$scratch/opened/short.viv"
+open_with "$scratch/opened/short.viv"
+dismiss Unbaler unbaler-open-with-error-box
+finish 1
+if grep -q "Error #" "$scratch/stderr"; then fail "the failure went to stderr too"; fi
+
+# balesmith from its desktop entry: a folder named like a member cannot be
+# probed; its box is dismissed and the archive is built from the rest.
+read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entries/balesmith.desktop")"
+[ "${command[*]}" = balesmith ] || fail "balesmith's entry runs '${command[*]}'"
+mkdir -p "$scratch/members/car.fce"
+for name in carp.txt uk.tga dash.fce; do echo "made-up $name" >"$scratch/members/$name"; done
+launch "$start" "$bin/balesmith"
+pick "$scratch/members/uk.tga" balesmith-dialog
+dismiss Balesmith balesmith-probe-error-box
+finish 0
+listed=$("$bin/unbaler" --list "$scratch/members/car.viv" | awk '{ print $3 }' | tr '\n' ' ')
+[ "$listed" = "carp.txt dash.fce uk.tga " ] || fail "balesmith's car.viv holds: $listed"
+expect_empty "$start" "balesmith wrote into the folder it was started from"
+
+echo "dialogs, boxes and the desktop entry behaved; screenshots in $shots"
