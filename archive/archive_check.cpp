@@ -14,8 +14,7 @@ std::vector<std::string> archiveWarnings(const ArchiveDirectory& directory,
                                          std::uint64_t fileSize) {
   std::vector<std::string> warnings;
   const ArchiveHeader& header = directory.header;
-  if (header.magic != kMagic)
-    warnings.push_back("the magic is not \"BIGF\"");
+  if (header.magic != kMagic) warnings.push_back("the magic is not \"BIGF\"");
   if (static_cast<std::uint64_t>(header.totalSize) != fileSize) {
     warnings.push_back("the total size " + std::to_string(header.totalSize) +
                        " differs from the file's length " + std::to_string(fileSize));

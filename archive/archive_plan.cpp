@@ -12,18 +12,15 @@ Result<ArchiveDirectory> planArchive(const std::vector<PlannedMember>& members) 
   auto overLimit = [](std::uint64_t value) { return value > kMaxFieldValue; };
   for (const PlannedMember& member : members) {
     // A 0 byte would end the name early and shift everything after it.
-    if (member.name.find('\0') != std::string::npos)
-      return makeFailure(kBadFileName, member.name);
+    if (member.name.find('\0') != std::string::npos) return makeFailure(kBadFileName, member.name);
     if (overLimit(member.size) || overLimit(member.name.size())) {
       return makeFailure(kInvalidArgument, member.name);
     }
     headerSize += member.name.size() + kEntryFixedLength;
     totalSize += member.name.size() + kEntryFixedLength + member.size;
-    if (overLimit(totalSize))
-      return makeFailure(kInvalidArgument, member.name);
+    if (overLimit(totalSize)) return makeFailure(kInvalidArgument, member.name);
   }
-  if (overLimit(members.size()))
-    return makeFailure(kInvalidArgument);
+  if (overLimit(members.size())) return makeFailure(kInvalidArgument);
 
   ArchiveDirectory directory;
   directory.header.totalSize = static_cast<std::int32_t>(totalSize);

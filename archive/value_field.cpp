@@ -3,8 +3,7 @@
 namespace bale {
 
 Result<std::string> calcul(const std::int32_t& var0) {
-  if (var0 < 0 || var0 > kMaxFieldValue)
-    return makeFailure(kInvalidArgument);
+  if (var0 < 0 || var0 > kMaxFieldValue) return makeFailure(kInvalidArgument);
   std::string bytes(3, '\0');
   bytes[0] = static_cast<char>((var0 >> 16) & 0xFF);
   bytes[1] = static_cast<char>((var0 >> 8) & 0xFF);
@@ -14,8 +13,7 @@ Result<std::string> calcul(const std::int32_t& var0) {
 
 Status appendValueField(std::string& out, std::int32_t value) {
   Result<std::string> bytes = calcul(value);
-  if (!bytes.ok())
-    return bytes.failure();
+  if (!bytes.ok()) return bytes.failure();
   out += '\0';
   out += bytes.value();
   return {};

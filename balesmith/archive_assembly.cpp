@@ -12,8 +12,7 @@ namespace {
 
 Status appendMember(Platform& platform, const FoundMember& member, File& archive) {
   Result<File> source = File::openForReading(member.path);
-  if (!source.ok())
-    return source.failure();
+  if (!source.ok()) return source.failure();
   platform.pumpEvents();
   BALE_RETURN_IF_FAILED(copyRange(source.value(), 0, archive, member.size));
   return source->close();
@@ -33,12 +32,10 @@ Status assembleArchive(Platform& platform, const std::vector<FoundMember>& found
     return failure;
   }
   Result<std::string> front = encodeFront(layout.value());
-  if (!front.ok())
-    return front.failure();
+  if (!front.ok()) return front.failure();
 
   Result<ReplacementFile> archive = ReplacementFile::create(kArchiveName);
-  if (!archive.ok())
-    return archive.failure();
+  if (!archive.ok()) return archive.failure();
   BALE_RETURN_IF_FAILED(archive->file().writeAll(
       {reinterpret_cast<const std::uint8_t*>(front.value().data()), front.value().size()}));
   for (const FoundMember& member : found) {

@@ -20,8 +20,7 @@ using testing::ScratchFolder;
 
 int slotOf(std::string_view name) {
   for (int k = 1; k <= kCatalogueSize; ++k) {
-    if (catalogue()[k - 1] == name)
-      return k;
+    if (catalogue()[k - 1] == name) return k;
   }
   return 0;
 }

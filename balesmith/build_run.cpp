@@ -8,15 +8,12 @@ namespace bale {
 
 Status runBuild(Platform& platform, const ProgramDesign& design) {
   Result<std::string> chosen = platform.pickFile(design.flagWord);
-  if (!chosen.ok())
-    return chosen.failure();
-  if (chosen.value().empty())
-    return {};
+  if (!chosen.ok()) return chosen.failure();
+  if (chosen.value().empty()) return {};
 
   std::string prefix = folderPrefix(chosen.value());
   Result<std::vector<FoundMember>> found = scanFolder(platform, prefix, design.name);
-  if (!found.ok())
-    return found.failure();
+  if (!found.ok()) return found.failure();
   if (found.value().empty()) {
     platform.note("no catalogue member in " + (prefix.empty() ? std::string(".") : prefix) +
                   "; no archive written");

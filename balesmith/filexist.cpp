@@ -11,8 +11,7 @@ std::string probeMessage(const Failure& failure) {
 bool filexist(Platform& platform, const std::string& varf, const std::string& source) {
   Result<File> file = File::openForReading(varf);
   Status status = file.ok() ? file->close() : file.status();
-  if (status.ok())
-    return true;
+  if (status.ok()) return true;
   if (status.failure().number != kFileNotFound) {
     platform.errorBox(probeMessage(status.failure()), source, varf);
   }

@@ -11,11 +11,9 @@ Result<std::vector<FoundMember>> scanFolder(Platform& platform, const std::strin
   std::vector<FoundMember> found;
   for (int slot = 1; slot <= kCatalogueSize; ++slot) {
     std::string candidate = prefix + std::string(catalogue()[slot - 1]);
-    if (!filexist(platform, candidate, source))
-      continue;
+    if (!filexist(platform, candidate, source)) continue;
     Result<std::uint64_t> size = fileSize(candidate);
-    if (!size.ok())
-      return size.failure();
+    if (!size.ok()) return size.failure();
     found.push_back({candidate, size.value(), static_cast<std::int16_t>(slot)});
   }
   return found;

@@ -64,8 +64,7 @@ TEST(FolderScan, AnEmptyPrefixLooksInTheCurrentFolder) {
 TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
   ScratchFolder folder;
   for (std::string_view name : catalogue()) {
-    if (name != "cop.fce")
-      std::filesystem::create_directory(folder.path() / name);
+    if (name != "cop.fce") std::filesystem::create_directory(folder.path() / name);
   }
   folder.write("cop.fce", "cop");
   RecordingPlatform platform("");

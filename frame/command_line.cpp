@@ -37,11 +37,9 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, bool offe
       return usageError("unknown option '" + argument + "'");
     }
   }
-  if (paths.size() > 1)
-    return usageError("one path at most");
+  if (paths.size() > 1) return usageError("one path at most");
   if (listing) {
-    if (paths.empty())
-      return usageError("--list needs an archive");
+    if (paths.empty()) return usageError("--list needs an archive");
     invocation.action = Invocation::Action::kList;
     invocation.path = paths[0];
   } else if (!paths.empty()) {

@@ -20,22 +20,18 @@ bool kernelCopyUnsupported(int error) {
 }  // namespace
 
 Status copyRangeByBuffer(File& from, std::uint64_t offset, File& to, std::uint64_t length) {
-  if (length == 0)
-    return {};
+  if (length == 0) return {};
   std::size_t chunk = length < kChunk ? static_cast<std::size_t>(length) : kChunk;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[chunk]);
-  if (!buffer)
-    return makeFailure(kOutOfMemory, from.path());
+  if (!buffer) return makeFailure(kOutOfMemory, from.path());
   while (length > 0) {
     std::size_t want = length < chunk ? static_cast<std::size_t>(length) : chunk;
     ssize_t got = ::pread(from.descriptor(), buffer.get(), want, static_cast<off_t>(offset));
     if (got < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return failureFromErrno(errno, from.path());
     }
-    if (got == 0)
-      return makeFailure(kPastEndOfFile, from.path());
+    if (got == 0) return makeFailure(kPastEndOfFile, from.path());
     BALE_RETURN_IF_FAILED(to.writeAll({buffer.get(), static_cast<std::size_t>(got)}));
     offset += static_cast<std::uint64_t>(got);
     length -= static_cast<std::uint64_t>(got);
@@ -50,10 +46,8 @@ Status copyRange(File& from, std::uint64_t offset, File& to, std::uint64_t lengt
     ssize_t copied =
         ::copy_file_range(from.descriptor(), &position, to.descriptor(), nullptr, want, 0);
     if (copied < 0) {
-      if (errno == EINTR)
-        continue;
-      if (kernelCopyUnsupported(errno))
-        return copyRangeByBuffer(from, offset, to, length);
+      if (errno == EINTR) continue;
+      if (kernelCopyUnsupported(errno)) return copyRangeByBuffer(from, offset, to, length);
       // The kernel names neither side; tell the output's troubles by theirs.
       int error = errno;
       bool outputSide = error == ENOSPC || error == EFBIG || error == EDQUOT;
@@ -61,8 +55,7 @@ Status copyRange(File& from, std::uint64_t offset, File& to, std::uint64_t lengt
     }
     // Some file systems answer 0 where they cannot copy; the buffer tells a
     // true end of the source from that.
-    if (copied == 0)
-      return copyRangeByBuffer(from, offset, to, length);
+    if (copied == 0) return copyRangeByBuffer(from, offset, to, length);
     offset += static_cast<std::uint64_t>(copied);
     length -= static_cast<std::uint64_t>(copied);
   }

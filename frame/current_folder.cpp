@@ -9,12 +9,10 @@ namespace bale {
 
 Status enterFolderOf(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty())
-    return {};
+  if (folder.empty()) return {};
   std::error_code error;
   std::filesystem::current_path(folder, error);
-  if (error)
-    return failureFromErrno(error.value(), folder.string());
+  if (error) return failureFromErrno(error.value(), folder.string());
   return {};
 }
 

@@ -43,8 +43,7 @@ std::string failureCode(const Failure& failure) {
 
 std::string failureReport(const Failure& failure) {
   std::string text = failureCode(failure);
-  if (!failure.subject.empty())
-    text += ": " + failure.subject;
+  if (!failure.subject.empty()) text += ": " + failure.subject;
   return text;
 }
 

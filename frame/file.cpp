@@ -13,8 +13,7 @@ namespace {
 
 bool parentFolderExists(const std::string& path) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty())
-    return true;
+  if (parent.empty()) return true;
   struct stat info {};
   return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -51,18 +50,14 @@ Failure failureFromErrno(int error, const std::string& path) {
 }
 
 Result<File> File::openForReading(const std::string& path) {
-  if (path.empty())
-    return makeFailure(kBadFileName, path);
+  if (path.empty()) return makeFailure(kBadFileName, path);
   // Non-blocking so that a pipe named like a member cannot hang the run.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    return failureFromErrno(errno, path);
+  if (fd < 0) return failureFromErrno(errno, path);
   File file(fd, path);
   struct stat info {};
-  if (::fstat(fd, &info) != 0)
-    return failureFromErrno(errno, path);
-  if (!S_ISREG(info.st_mode))
-    return makeFailure(kPathFileAccess, path);
+  if (::fstat(fd, &info) != 0) return failureFromErrno(errno, path);
+  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, path);
   file.device_ = info.st_dev;
   file.inode_ = info.st_ino;
   int flags = ::fcntl(fd, F_GETFL);
@@ -79,8 +74,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     device_ = other.device_;
@@ -91,14 +85,12 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-  if (fd_ >= 0)
-    ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 Result<std::uint64_t> File::size() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0)
-    return failureFromErrno(errno, path_);
+  if (::fstat(fd_, &info) != 0) return failureFromErrno(errno, path_);
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -107,12 +99,10 @@ Result<std::size_t> File::read(std::span<std::uint8_t> into) {
   while (done < into.size()) {
     ssize_t got = ::read(fd_, into.data() + done, into.size() - done);
     if (got < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return failureFromErrno(errno, path_);
     }
-    if (got == 0)
-      break;
+    if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   return done;
@@ -123,8 +113,7 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return failureFromErrno(errno, path_);
     }
     done += static_cast<std::size_t>(put);
@@ -142,21 +131,17 @@ bool File::isSameFileAs(const struct stat& other) const {
 }
 
 Status File::close() {
-  if (fd_ < 0)
-    return {};
+  if (fd_ < 0) return {};
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR)
-    return failureFromErrno(errno, path_);
+  if (::close(fd) != 0 && errno != EINTR) return failureFromErrno(errno, path_);
   return {};
 }
 
 Result<std::uint64_t> fileSize(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return failureFromErrno(errno, path);
-  if (!S_ISREG(info.st_mode))
-    return makeFailure(kPathFileAccess, path);
+  if (::stat(path.c_str(), &info) != 0) return failureFromErrno(errno, path);
+  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, path);
   return static_cast<std::uint64_t>(info.st_size);
 }
 

@@ -11,8 +11,7 @@ namespace bale {
 namespace {
 
 QString caseFreePattern(const QString& pattern) {
-  if (pattern == "*.*")
-    return "*";
+  if (pattern == "*.*") return "*";
   QString free;
   for (QChar c : pattern) {
     if (c.isLetter() && c.toLower() != c.toUpper()) {
@@ -55,11 +54,9 @@ void OpenFileControl::showOpen() {
   dialog.setFileMode((flags_ & dialog_flags::kFileMustExist) ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);
   dialog.setNameFilters(nameFilters_);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   fileName_ = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-  if (!(flags_ & dialog_flags::kNoChangeDir))
-    (void)enterFolderOf(fileName_);
+  if (!(flags_ & dialog_flags::kNoChangeDir)) (void)enterFolderOf(fileName_);
 }
 
 }  // namespace bale

@@ -12,11 +12,9 @@
 namespace bale {
 
 int finishRun(const ProgramEntry& entry, Platform& platform, Status status) {
-  if (status.ok())
-    return kExitDone;
+  if (status.ok()) return kExitDone;
   Failure failure = status.failure();
-  if (failure.source.empty())
-    failure.source = entry.design.name;
+  if (failure.source.empty()) failure.source = entry.design.name;
   platform.reportFailure(failure);
   return kExitFailure;
 }

@@ -39,8 +39,7 @@ void QtPlatform::pumpEvents() {
   QCoreApplication::processEvents();
 }
 
-void QtPlatform::errorBox(const std::string& text, const std::string& title,
-                          const std::string&) {
+void QtPlatform::errorBox(const std::string& text, const std::string& title, const std::string&) {
   QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title),
                   QString::fromLocal8Bit(text), QMessageBox::Ok);
   box.setObjectName("errorBox");

@@ -69,8 +69,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (temporaryPath_.empty())
-    return;
+  if (temporaryPath_.empty()) return;
   (void)file_.close();
   ::unlink(temporaryPath_.c_str());
 }

@@ -43,9 +43,8 @@ class [[nodiscard]] Result {
 }  // namespace bale
 
 // Hands a failed Status or Result up to the caller.
-#define BALE_RETURN_IF_FAILED(expr)  \
-  do {                               \
-    auto&& bale_status_ = (expr);    \
-    if (!bale_status_.ok())          \
-      return bale_status_.failure(); \
+#define BALE_RETURN_IF_FAILED(expr)                        \
+  do {                                                     \
+    auto&& bale_status_ = (expr);                          \
+    if (!bale_status_.ok()) return bale_status_.failure(); \
   } while (0)

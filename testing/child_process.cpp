@@ -17,13 +17,10 @@ constexpr uid_t kNobody = 65534;
 
 int inChild(const std::function<int()>& body) {
   pid_t child = ::fork();
-  if (child < 0)
-    return -1;
-  if (child == 0)
-    ::_exit(body());
+  if (child < 0) return -1;
+  if (child == 0) ::_exit(body());
   int status = 0;
-  if (::waitpid(child, &status, 0) < 0 || !WIFEXITED(status))
-    return -1;
+  if (::waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
@@ -41,8 +38,7 @@ int withFileSizeLimit(unsigned long bytes, const std::function<int()>& body) {
   return inChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{bytes, bytes};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-      return 125;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
     return body();
   });
 }

@@ -17,8 +17,7 @@ void makeWritable(const std::filesystem::path& root) {
   ::chmod(root.c_str(), 0700);
   for (auto it = std::filesystem::recursive_directory_iterator(root, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error))
-      ::chmod(it->path().c_str(), 0700);
+    if (it->is_directory(error) && !it->is_symlink(error)) ::chmod(it->path().c_str(), 0700);
   }
 }
 
@@ -27,8 +26,7 @@ void makeWritable(const std::filesystem::path& root) {
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "bale-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
-  if (!made)
-    throw std::runtime_error("cannot make a scratch folder");
+  if (!made) throw std::runtime_error("cannot make a scratch folder");
   path_ = std::filesystem::canonical(made);
   startingFolder_ = std::filesystem::current_path();
 }
@@ -75,14 +73,12 @@ std::string patternBytes(std::size_t length, unsigned seed) {
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out)
-    throw std::runtime_error("cannot write " + path.string());
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("cannot read " + path.string());
+  if (!in) throw std::runtime_error("cannot read " + path.string());
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

@@ -17,34 +17,27 @@ namespace {
 // not even through a link that is already there.
 Status checkStaysInFolder(const std::string& outputPath, const std::filesystem::path& folder) {
   std::filesystem::path parent = std::filesystem::path(outputPath).parent_path();
-  if (parent.empty())
-    return {};
+  if (parent.empty()) return {};
   std::error_code error;
   std::filesystem::path resolved = std::filesystem::canonical(parent, error);
-  if (error)
-    return {};  // a missing folder fails when the file is created
+  if (error) return {};  // a missing folder fails when the file is created
   auto [folderEnd, resolvedEnd] =
       std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
-  if (folderEnd != folder.end())
-    return makeFailure(kPathFileAccess, outputPath);
+  if (folderEnd != folder.end()) return makeFailure(kPathFileAccess, outputPath);
   return {};
 }
 
 Status extractMember(Platform& platform, File& archive, std::uint64_t archiveSize,
                      const std::filesystem::path& folder, const DirEntry& entry) {
   Result<std::string> outputPath = memberOutputPath(entry.name);
-  if (!outputPath.ok())
-    return outputPath.failure();
+  if (!outputPath.ok()) return outputPath.failure();
   std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
-  if (end > archiveSize)
-    return makeFailure(kPastEndOfFile, entry.name);
-  if (archive.isSameFileAs(outputPath.value()))
-    return makeFailure(kPathFileAccess, entry.name);
+  if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
   BALE_RETURN_IF_FAILED(checkStaysInFolder(outputPath.value(), folder));
 
-  Result<ReplacementFile> output = ReplacementFile::create(outputPath.value());
-  if (!output.ok())
-    return output.failure();
+  // The archive itself is never replaced, whatever name leads to it.
+  Result<ReplacementFile> output = ReplacementFile::create(outputPath.value(), &archive);
+  if (!output.ok()) return output.failure();
   platform.pumpEvents();
   BALE_RETURN_IF_FAILED(copyRange(archive, static_cast<std::uint64_t>(entry.dataOffset),
                                   output->file(), static_cast<std::uint64_t>(entry.dataSize)));
@@ -55,26 +48,20 @@ Status extractMember(Platform& platform, File& archive, std::uint64_t archiveSiz
 
 Status runExtraction(Platform& platform, const ProgramDesign& design) {
   Result<std::string> chosen = platform.pickFile(design.flagWord);
-  if (!chosen.ok())
-    return chosen.failure();
-  if (chosen.value().empty())
-    return {};
+  if (!chosen.ok()) return chosen.failure();
+  if (chosen.value().empty()) return {};
 
   Result<File> archive = File::openForReading(chosen.value());
-  if (!archive.ok())
-    return archive.failure();
+  if (!archive.ok()) return archive.failure();
   Result<ArchiveDirectory> directory = readDirectory(archive.value(), chosen.value());
-  if (!directory.ok())
-    return directory.failure();
+  if (!directory.ok()) return directory.failure();
   Result<std::uint64_t> archiveSize = archive->size();
-  if (!archiveSize.ok())
-    return archiveSize.failure();
+  if (!archiveSize.ok()) return archiveSize.failure();
 
   std::error_code error;
   std::filesystem::path folder =
       std::filesystem::canonical(std::filesystem::current_path(error), error);
-  if (error)
-    return failureFromErrno(error.value(), ".");
+  if (error) return failureFromErrno(error.value(), ".");
 
   for (const DirEntry& entry : directory->entries) {
     BALE_RETURN_IF_FAILED(

@@ -13,14 +13,11 @@ namespace {
 Status listInto(const std::string& path, const std::string& command, std::ostream& out,
                 std::ostream& err) {
   Result<File> archive = File::openForReading(path);
-  if (!archive.ok())
-    return archive.failure();
+  if (!archive.ok()) return archive.failure();
   Result<ArchiveDirectory> directory = readDirectory(archive.value(), path);
-  if (!directory.ok())
-    return directory.failure();
+  if (!directory.ok()) return directory.failure();
   Result<std::uint64_t> size = archive->size();
-  if (!size.ok())
-    return size.failure();
+  if (!size.ok()) return size.failure();
   char numbers[32];
   for (const DirEntry& entry : directory->entries) {
     std::snprintf(numbers, sizeof numbers, "%8d %8d ", entry.dataOffset, entry.dataSize);
@@ -38,8 +35,7 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
 int listArchive(const std::string& path, const std::string& command, std::ostream& out,
                 std::ostream& err) {
   Status status = listInto(path, command, out, err);
-  if (status.ok())
-    return 0;
+  if (status.ok()) return 0;
   err << command << ": " << failureReport(status.failure()) << '\n';
   return 1;
 }
