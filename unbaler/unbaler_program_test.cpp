@@ -110,6 +110,18 @@ TEST(UnbalerProgram, WithNoPathAndNoDisplayItExplainsAndExitsTwo) {
   EXPECT_TRUE(folder.list().empty());
 }
 
+TEST(UnbalerProgram, WithNoPathAndNoDialogModuleItExplainsAndExitsTwo) {
+  if (std::filesystem::exists(BALE_MODULE_INSTALL_DIR)) GTEST_SKIP() << "a module is installed";
+  ScratchFolder folder;
+  std::filesystem::copy_file(kUnbaler, folder.path() / "unbaler");
+  ProgramOptions options = headless(folder.path());
+  options.setEnv["QT_QPA_PLATFORM"] = "offscreen";  // a display is there; the module is not
+  ProgramRun run = runProgram(folder / "unbaler", {}, options);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.err.find("desktop frame module is not installed"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"unbaler"});
+}
+
 TEST(UnbalerProgram, ARunGivenAPathMapsNoToolkitLibrary) {
   ScratchFolder folder;
   folder.write("car.viv", testing::workedExampleArchive());
