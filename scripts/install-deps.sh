@@ -13,9 +13,9 @@ PACKAGES=(
   # sanitizers and libFuzzer
   clang
   libclang-rt-14-dev
-  # benchmarks: in-process figures, whole-command timing, peak memory
+  # benchmarks: in-process figures, the inputs and timing, peak memory
   libbenchmark-dev
-  hyperfine
+  python3
   time
   # install, packages and the desktop: man pages, the MIME type and desktop
   # entries, icons, and the real-desktop test under Xvfb
