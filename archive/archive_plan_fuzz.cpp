@@ -10,23 +10,9 @@
 
 #include "archive/archive_plan.h"
 #include "archive/directory_reader.h"
+#include "frame/memory_source.h"
 
 namespace {
-
-class StringSource : public bale::ByteSource {
- public:
-  explicit StringSource(const std::string& bytes) : bytes_(bytes) {}
-  bale::Result<std::size_t> read(std::span<std::uint8_t> into) override {
-    std::size_t take = std::min(into.size(), bytes_.size() - next_);
-    std::memcpy(into.data(), bytes_.data() + next_, take);
-    next_ += take;
-    return take;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t next_ = 0;
-};
 
 void check(bool holds) {
   if (!holds) std::abort();
@@ -70,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& content : contents) archive += content;
   check(archive.size() == static_cast<std::size_t>(plan->header.totalSize));
 
-  StringSource source(archive);
+  bale::MemorySource source(archive);
   bale::Result<bale::ArchiveDirectory> back = bale::readDirectory(source, "built");
   check(back.ok());
   check(back->header.totalSize == plan->header.totalSize);

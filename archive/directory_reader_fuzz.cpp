@@ -5,29 +5,10 @@
 #include <cstring>
 
 #include "archive/directory_reader.h"
-
-namespace {
-
-class MemorySource : public bale::ByteSource {
- public:
-  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bale::Result<std::size_t> read(std::span<std::uint8_t> into) override {
-    std::size_t take = std::min(into.size(), size_ - next_);
-    if (take > 0) std::memcpy(into.data(), data_ + next_, take);
-    next_ += take;
-    return take;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t next_ = 0;
-};
-
-}  // namespace
+#include "frame/memory_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemorySource source(data, size);
+  bale::MemorySource source({reinterpret_cast<const char*>(data), size});
   bale::Result<bale::ArchiveDirectory> directory = bale::readDirectory(source, "input");
   if (!directory.ok()) {
     if (directory.failure().number != bale::kPastEndOfFile) std::abort();

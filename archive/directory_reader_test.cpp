@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/file.h"
+#include "frame/memory_source.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
@@ -15,26 +16,9 @@ namespace {
 using testing::entryBytes;
 using testing::valueField;
 
-// Hands out its bytes in small pieces, so that reads cross every boundary.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string bytes, std::size_t piece = 3)
-      : bytes_(std::move(bytes)), piece_(piece) {}
-  Result<std::size_t> read(std::span<std::uint8_t> into) override {
-    std::size_t take = std::min({into.size(), piece_, bytes_.size() - next_});
-    std::memcpy(into.data(), bytes_.data() + next_, take);
-    next_ += take;
-    return take;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t next_ = 0;
-};
-
+// Small pieces, so that reads cross every boundary.
 Result<ArchiveDirectory> readBytes(const std::string& bytes) {
-  MemorySource source(bytes);
+  MemorySource source(bytes, 3);
   return readDirectory(source, "test.viv");
 }
 
