@@ -1,9 +1,10 @@
-// Writes "car.viv" in the current directory from the members found.
+// Writes "car.viv" in the members' folder from the members found.
 #pragma once
 
 #include <vector>
 
 #include "balesmith/found_member.h"
+#include "frame/folder.h"
 #include "frame/platform.h"
 
 namespace bale {
@@ -12,8 +13,10 @@ inline constexpr char kArchiveName[] = "car.viv";
 
 // The layout is settled first: an archive beyond the field limit fails (5)
 // before "car.viv" is touched. The archive replaces the name only when
-// complete. Each member gives the first `size` bytes it had when found; one
-// that has shrunk (62) or vanished (53) ends the run with the old archive kept.
-Status assembleArchive(Platform& platform, const std::vector<FoundMember>& found);
+// complete and synced. Each member gives the first `size` bytes it had when
+// found; one that has shrunk (62) or vanished (53) ends the run with the old
+// archive kept.
+Status assembleArchive(Platform& platform, const Folder& folder,
+                       const std::vector<FoundMember>& found);
 
 }  // namespace bale

@@ -25,22 +25,20 @@ int slotOf(std::string_view name) {
   return 0;
 }
 
-// Member files in a folder of their own; the archive goes to the current
-// directory, as after a pick.
+// Member files in a folder of their own, where the archive goes too.
 class ArchiveAssembly : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::current_path(folder.path()); }
-
   FoundMember member(const std::string& name, const std::string& bytes) {
     folder.write(name, bytes);
     return {folder / name, bytes.size(), static_cast<std::int16_t>(slotOf(name))};
   }
 
   Status assemble(const std::vector<FoundMember>& found) {
-    return assembleArchive(platform, found);
+    return assembleArchive(platform, open, found);
   }
 
   ScratchFolder folder;
+  Folder open = folder.open();
   RecordingPlatform platform{""};
 };
 
@@ -76,8 +74,8 @@ TEST_F(ArchiveAssembly, AllThirtyFourGiveHeaderSize628InCatalogueOrder) {
 }
 
 TEST_F(ArchiveAssembly, TakesTheCatalogueNameNeverThePath) {
-  folder.write("elsewhere.bin", "abc");
-  FoundMember odd{folder / "elsewhere.bin", 3, static_cast<std::int16_t>(slotOf("uk.tga"))};
+  folder.write("uk.tga", "abc");
+  FoundMember odd{"/as/shown/UK.TGA", 3, static_cast<std::int16_t>(slotOf("uk.tga"))};
   ASSERT_TRUE(assemble({odd}).ok());
   EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "abc"}}));
 }

@@ -75,16 +75,39 @@ TEST(BalesmithProgram, NoMemberMeansNoArchiveAndOneLine) {
   EXPECT_EQ(folder.list(), std::vector<std::string>{"readme.txt"});
 }
 
-TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheScanGoesOn) {
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.path() / "car.fce");
-  folder.write("dash.fce", "d");
-  ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_NE(run.err.find("balesmith: Error # 75 : Path/File access error: " + (folder / "car.fce")),
-            std::string::npos)
-      << run.err;
-  EXPECT_TRUE(folder.exists("car.viv"));
+// A script must be able to tell that car.viv lacks a file the folder has:
+// the archive is written from the others, and the run ends as a failure.
+TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheRunEndsAsPartial) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;  // named like members, so they cannot be read
+    std::vector<std::string> files;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {"one left out",
+       {"car.fce"},
+       {"dash.fce"},
+       "balesmith: 1 catalogue file could not be read and was left out\n"},
+      {"two left out, nothing else there",
+       {"car.fce", "uk.tga"},
+       {},
+       "balesmith: 2 catalogue files could not be read and were left out\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    for (const std::string& name : c.folders) std::filesystem::create_directory(folder / name);
+    for (const std::string& name : c.files) folder.write(name, "d");
+    ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+    EXPECT_EQ(run.exitStatus, 1) << c.what << ": " << run.err;
+    EXPECT_NE(
+        run.err.find("balesmith: Error # 75 : Path/File access error: " + (folder / "car.fce")),
+        std::string::npos)
+        << run.err;
+    ASSERT_GE(run.err.size(), c.lastLine.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - c.lastLine.size()), c.lastLine) << c.what;
+    EXPECT_EQ(folder.exists("car.viv"), !c.files.empty()) << c.what;
+  }
 }
 
 TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {

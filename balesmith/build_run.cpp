@@ -3,23 +3,38 @@
 #include "balesmith/archive_assembly.h"
 #include "balesmith/folder_prefix.h"
 #include "balesmith/folder_scan.h"
+#include "frame/source_pick.h"
 
 namespace bale {
 
-Status runBuild(Platform& platform, const ProgramDesign& design) {
-  Result<std::string> chosen = platform.pickFile(design.flagWord);
-  if (!chosen.ok()) return chosen.failure();
-  if (chosen.value().empty()) return {};
+namespace {
 
-  std::string prefix = folderPrefix(chosen.value());
-  Result<std::vector<FoundMember>> found = scanFolder(platform, prefix, design.name);
-  if (!found.ok()) return found.failure();
-  if (found.value().empty()) {
-    platform.note("no catalogue member in " + (prefix.empty() ? std::string(".") : prefix) +
-                  "; no archive written");
-    return {};
+std::string leftOutLine(int count) {
+  return std::to_string(count) + (count == 1
+                                      ? " catalogue file could not be read and was left out"
+                                      : " catalogue files could not be read and were left out");
+}
+
+}  // namespace
+
+Result<Completion> runBuild(Platform& platform, const ProgramDesign& design) {
+  Result<SourcePick> pick = pickSource(platform, design.flagWord);
+  if (!pick.ok()) return pick.failure();
+  if (!pick->chosen()) return Completion::kWhole;
+  const Folder& folder = *pick->folder;
+  std::string prefix = folderPrefix(pick->path);
+
+  Result<FolderScan> scan = scanFolder(platform, folder, prefix, design.name);
+  if (!scan.ok()) return scan.failure();
+  if (scan->found.empty()) {
+    std::string where = prefix.empty() ? std::string(".") : prefix;
+    platform.note("no catalogue member in " + where + "; no archive written");
+  } else {
+    BALE_RETURN_IF_FAILED(assembleArchive(platform, folder, scan->found));
   }
-  return assembleArchive(platform, found.value());
+  if (scan->leftOut == 0) return Completion::kWhole;
+  platform.note(leftOutLine(scan->leftOut));
+  return Completion::kPartial;
 }
 
 }  // namespace bale

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "frame/program_main.h"
 
 namespace bale {
 
-Status runBuild(Platform& platform, const ProgramDesign& design);
+// Partial when a catalogue file was there but could not be read: the
+// archive is written from the others and a last line says how many.
+Result<Completion> runBuild(Platform& platform, const ProgramDesign& design);
 
 }  // namespace bale

@@ -1,21 +1,15 @@
 #include "balesmith/filexist.h"
 
-#include "frame/file.h"
-
 namespace bale {
 
-std::string probeMessage(const Failure& failure) {
-  return failureCode(failure);
-}
-
-bool filexist(Platform& platform, const std::string& varf, const std::string& source) {
-  Result<File> file = File::openForReading(varf);
+Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+                     const std::string& varf, const std::string& source) {
+  Result<File> file = folder.openFile(name, varf);
   Status status = file.ok() ? file->close() : file.status();
-  if (status.ok()) return true;
-  if (status.failure().number != kFileNotFound) {
-    platform.errorBox(probeMessage(status.failure()), source, varf);
-  }
-  return false;
+  if (status.ok()) return Presence::kPresent;
+  if (status.failure().number == kFileNotFound) return Presence::kAbsent;
+  platform.errorBox(failureCode(status.failure()), source, varf);
+  return Presence::kUnreadable;
 }
 
 }  // namespace bale

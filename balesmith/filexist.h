@@ -3,16 +3,27 @@
 
 #include <string>
 
+#include "frame/folder.h"
 #include "frame/platform.h"
 
 namespace bale {
 
-// True when `varf` is a regular file that opens for reading. A missing file
-// answers false silently; any other failure is shown in an error box titled
-// `source`, then answers false.
-bool filexist(Platform& platform, const std::string& varf, const std::string& source);
+enum class Presence {
+  kPresent,
+  kAbsent,      // no such file: silent
+  kUnreadable,  // there, but it would not open; shown in a box
+};
 
-// The probe's box text: "Error # <number> : <description>", nothing more.
-std::string probeMessage(const Failure& failure);
+// Whether `name` in `folder` is a regular file that opens for reading,
+// links followed. Any failure but a missing file is shown in an error box
+// titled `source`; `varf` is the path the user knows it by.
+Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+                     const std::string& varf, const std::string& source);
+
+// The probe as a yes or no.
+inline bool filexist(Platform& platform, const Folder& folder, const std::string& name,
+                     const std::string& varf, const std::string& source) {
+  return probeMember(platform, folder, name, varf, source) == Presence::kPresent;
+}
 
 }  // namespace bale

@@ -44,11 +44,12 @@ TEST(ProbeBox, EachUnreadableMemberGetsOneCriticalBoxAndTheScanGoesOn) {
       },
       /*everyOne=*/true);
 
-  Result<std::vector<FoundMember>> found =
-      scanFolder(*platform, folder.path().string() + "/", "Balesmith");
-  ASSERT_TRUE(found.ok());
-  ASSERT_EQ(found->size(), 1u);
-  EXPECT_EQ(found->front().catalogueIndex, 14);
+  Result<FolderScan> scan =
+      scanFolder(*platform, folder.open(), folder.path().string() + "/", "Balesmith");
+  ASSERT_TRUE(scan.ok());
+  ASSERT_EQ(scan->found.size(), 1u);
+  EXPECT_EQ(scan->found.front().catalogueIndex, 14);
+  EXPECT_EQ(scan->leftOut, 2);
 
   ASSERT_EQ(seen.size(), 2u);
   for (const SeenBox& box : seen) {

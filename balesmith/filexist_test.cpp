@@ -20,9 +20,11 @@ TEST(Filexist, APresentFileIsTrueAndAMissingOneFalseWithoutABox) {
   folder.write("car.fce", "x");
   folder.write("uk.tga", "");
   RecordingPlatform platform("");
-  EXPECT_TRUE(filexist(platform, folder / "car.fce", "Balesmith"));
-  EXPECT_TRUE(filexist(platform, folder / "uk.tga", "Balesmith"));
-  EXPECT_FALSE(filexist(platform, folder / "dash.fce", "Balesmith"));
+  Folder open = folder.open();
+  for (const char* name : {"car.fce", "uk.tga"}) {
+    EXPECT_TRUE(filexist(platform, open, name, folder / name, "Balesmith")) << name;
+  }
+  EXPECT_FALSE(filexist(platform, open, "dash.fce", folder / "dash.fce", "Balesmith"));
   EXPECT_TRUE(platform.boxes.empty());
 }
 
@@ -32,22 +34,25 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
   ::mkfifo((folder / "cop.fce").c_str(), 0600);
   folder.write("plain", "x");
   struct Case {
-    std::string path;
+    std::string name;
     const char* text;
   };
   const Case cases[] = {
-      {folder / "car.fce", "Error # 75 : Path/File access error"},
-      {folder / "cop.fce", "Error # 75 : Path/File access error"},
-      {folder / "plain/car.fce", "Error # 76 : Path not found"},
-      {folder / "nofolder/car.fce", "Error # 76 : Path not found"},
+      {"car.fce", "Error # 75 : Path/File access error"},
+      {"cop.fce", "Error # 75 : Path/File access error"},
+      {"plain/car.fce", "Error # 76 : Path not found"},
+      {"nofolder/car.fce", "Error # 76 : Path not found"},
   };
+  Folder open = folder.open();
   for (const Case& c : cases) {
     RecordingPlatform platform("");
-    EXPECT_FALSE(filexist(platform, c.path, "Balesmith")) << c.path;
-    ASSERT_EQ(platform.boxes.size(), 1u) << c.path;
+    EXPECT_EQ(probeMember(platform, open, c.name, folder / c.name, "Balesmith"),
+              Presence::kUnreadable)
+        << c.name;
+    ASSERT_EQ(platform.boxes.size(), 1u) << c.name;
     EXPECT_EQ(platform.boxes[0].text, c.text);
     EXPECT_EQ(platform.boxes[0].title, "Balesmith");
-    EXPECT_EQ(platform.boxes[0].subject, c.path);
+    EXPECT_EQ(platform.boxes[0].subject, folder / c.name);
   }
 }
 
@@ -57,9 +62,10 @@ TEST(Filexist, AnUnreadableFileIsPermissionDenied) {
   folder.write("car.fce", "secret");
   ::chmod((folder / "car.fce").c_str(), 0000);
   ::chmod(folder.path().c_str(), 0755);
+  Folder open = folder.open();
   int status = testing::asOrdinaryUser([&] {
     RecordingPlatform platform("");
-    bool present = filexist(platform, folder / "car.fce", "Balesmith");
+    bool present = filexist(platform, open, "car.fce", folder / "car.fce", "Balesmith");
     bool boxed =
         platform.boxes.size() == 1 && platform.boxes[0].text == "Error # 70 : Permission denied";
     return !present && boxed ? 0 : 1;

@@ -2,21 +2,23 @@
 
 #include "balesmith/catalogue.h"
 #include "balesmith/filexist.h"
-#include "frame/file.h"
 
 namespace bale {
 
-Result<std::vector<FoundMember>> scanFolder(Platform& platform, const std::string& prefix,
-                                            const std::string& source) {
-  std::vector<FoundMember> found;
+Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const std::string& prefix,
+                              const std::string& source) {
+  FolderScan scan;
   for (int slot = 1; slot <= kCatalogueSize; ++slot) {
-    std::string candidate = prefix + std::string(catalogue()[slot - 1]);
-    if (!filexist(platform, candidate, source)) continue;
-    Result<std::uint64_t> size = fileSize(candidate);
+    std::string name(catalogue()[slot - 1]);
+    std::string candidate = prefix + name;
+    Presence presence = probeMember(platform, folder, name, candidate, source);
+    if (presence == Presence::kUnreadable) ++scan.leftOut;
+    if (presence != Presence::kPresent) continue;
+    Result<std::uint64_t> size = folder.fileSize(name, candidate);
     if (!size.ok()) return size.failure();
-    found.push_back({candidate, size.value(), static_cast<std::int16_t>(slot)});
+    scan.found.push_back({candidate, size.value(), static_cast<std::int16_t>(slot)});
   }
-  return found;
+  return scan;
 }
 
 }  // namespace bale

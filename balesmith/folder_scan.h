@@ -5,14 +5,20 @@
 #include <vector>
 
 #include "balesmith/found_member.h"
+#include "frame/folder.h"
 #include "frame/platform.h"
 
 namespace bale {
 
-// Probes every catalogue name under `prefix` and records each one present
-// with its size, in catalogue order. Only a failing size query of a file
-// just found ends the scan.
-Result<std::vector<FoundMember>> scanFolder(Platform& platform, const std::string& prefix,
-                                            const std::string& source);
+struct FolderScan {
+  std::vector<FoundMember> found;  // in catalogue order
+  int leftOut = 0;                 // present but unreadable, each shown in a box
+};
+
+// Probes every catalogue name in `folder`, which `prefix` names, and records
+// each one present with its size. Only a failing size query of a file just
+// found ends the scan.
+Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const std::string& prefix,
+                              const std::string& source);
 
 }  // namespace bale

@@ -14,10 +14,19 @@ namespace {
 using testing::RecordingPlatform;
 using testing::ScratchFolder;
 
+FolderScan scanWithCount(const std::string& prefix, RecordingPlatform& platform) {
+  Result<Folder> folder = Folder::open(prefix);
+  EXPECT_TRUE(folder.ok());
+  if (!folder.ok()) return {};
+  Result<FolderScan> scan = scanFolder(platform, folder.value(), prefix, "Balesmith");
+  EXPECT_TRUE(scan.ok());
+  return scan.ok() ? scan.value() : FolderScan{};
+}
+
 std::vector<FoundMember> scan(const std::string& prefix, RecordingPlatform& platform) {
-  Result<std::vector<FoundMember>> found = scanFolder(platform, prefix, "Balesmith");
-  EXPECT_TRUE(found.ok());
-  return found.ok() ? found.value() : std::vector<FoundMember>{};
+  FolderScan result = scanWithCount(prefix, platform);
+  EXPECT_EQ(result.leftOut, static_cast<int>(platform.boxes.size()));
+  return result.found;
 }
 
 TEST(FolderScan, FindsAllThirtyFourInCatalogueOrder) {

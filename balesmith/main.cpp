@@ -17,8 +17,11 @@ constexpr char kUsage[] =
     "  -h, --help     show this help\n"
     "      --version  show the version\n"
     "\n"
-    "Exit status: 0 done, cancelled or nothing found, 1 after a failure,\n"
-    "2 for a usage error.\n";
+    "Catalogue files that are there but cannot be read are reported, left\n"
+    "out, and the archive is written from the others.\n"
+    "\n"
+    "Exit status: 0 done, cancelled or nothing found, 1 after a failure or\n"
+    "when a catalogue file was left out, 2 for a usage error.\n";
 
 }  // namespace
 

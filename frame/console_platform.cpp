@@ -9,8 +9,8 @@ namespace bale {
 ConsolePlatform::ConsolePlatform(std::string command, std::string path)
     : command_(std::move(command)), path_(std::move(path)) {}
 
-Result<std::string> ConsolePlatform::pickFile(std::uint32_t flagWord) {
-  return pickGivenPath(path_, flagWord);
+Result<std::string> ConsolePlatform::pickFile(std::uint32_t) {
+  return pickGivenPath(path_);
 }
 
 void ConsolePlatform::errorBox(const std::string& text, const std::string&,

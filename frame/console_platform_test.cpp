@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
 
 namespace bale {
@@ -20,6 +21,9 @@ class ConsolePickTest : public ::testing::Test {
     std::filesystem::create_directories(scratch_.path() / "cars" / "sub");
     scratch_.write("cars/CAR.VIV", "archive");
     std::filesystem::create_directory(scratch_.path() / "elsewhere");
+    // "link/.." is the folder "cars" to the kernel, the scratch folder to a
+    // lexical tidy-up.
+    std::filesystem::create_directory_symlink("cars/sub", scratch_.path() / "link");
     std::filesystem::current_path(scratch_.path() / "elsewhere");
   }
 
@@ -28,39 +32,47 @@ class ConsolePickTest : public ::testing::Test {
   ScratchFolder scratch_;  // puts the starting folder back as it goes
 };
 
-TEST_F(ConsolePickTest, FileAnswersItsFullPathAndEntersItsFolder) {
-  // The same file, spelt in the ways a user may type it.
+// The path a user typed is answered as it stands, made absolute; its folder
+// is the one the kernel reaches, held open and entered.
+TEST_F(ConsolePickTest, FileIsAnsweredAsTypedAndItsFolderEntered) {
+  const Folder cars = scratch_.open("cars");
   for (const std::string& given :
        {scratch_ / "cars/CAR.VIV", std::string("../cars/CAR.VIV"),
-        std::string("../cars/sub/../CAR.VIV"), scratch_ / "cars/./CAR.VIV"}) {
+        std::string("../cars/sub/../CAR.VIV"), std::string("../link/../CAR.VIV")}) {
     SCOPED_TRACE(given);
     std::filesystem::current_path(scratch_.path() / "elsewhere");
     ConsolePlatform platform("unbaler", given);
-    Result<std::string> picked = platform.pickFile(kUnbalerFlags);
+    Result<SourcePick> picked = pickSource(platform, kUnbalerFlags);
     ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
-    EXPECT_EQ(picked.value(), scratch_ / "cars/CAR.VIV");
+    const std::string absolute = given[0] == '/' ? given : scratch_ / ("elsewhere/" + given);
+    EXPECT_EQ(picked->path, absolute);
+    EXPECT_EQ(picked->name, "CAR.VIV");
+    EXPECT_TRUE(picked->folder->isSameFolderAs(cars));
     EXPECT_EQ(cwd(), scratch_ / "cars");
   }
 }
 
 TEST_F(ConsolePickTest, FolderAnswersItselfWithASeparatorAndBecomesCurrent) {
   for (const std::string& given :
-       {scratch_ / "cars", scratch_ / "cars/", std::string("../cars"), std::string("../cars/.")}) {
+       {scratch_ / "cars", scratch_ / "cars/", std::string("../cars"), std::string("../link/..")}) {
     SCOPED_TRACE(given);
     std::filesystem::current_path(scratch_.path() / "elsewhere");
     ConsolePlatform platform("balesmith", given);
-    Result<std::string> picked = platform.pickFile(0);
+    Result<SourcePick> picked = pickSource(platform, 0);
     ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
-    EXPECT_EQ(picked.value(), scratch_ / "cars/");
+    EXPECT_EQ(picked->path.back(), '/');
+    EXPECT_EQ(picked->name, "");
     EXPECT_EQ(cwd(), scratch_ / "cars");
   }
 }
 
-TEST_F(ConsolePickTest, NoChangeDirKeepsTheCurrentFolder) {
+// The folder comes from the path, never from the current directory: with
+// kNoChangeDir the run still holds the file's own folder.
+TEST_F(ConsolePickTest, NoChangeDirKeepsTheCurrentFolderButNotTheRunsFolder) {
   ConsolePlatform platform("unbaler", "../cars/CAR.VIV");
-  Result<std::string> picked = platform.pickFile(kUnbalerFlags | dialog_flags::kNoChangeDir);
+  Result<SourcePick> picked = pickSource(platform, kUnbalerFlags | dialog_flags::kNoChangeDir);
   ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
-  EXPECT_EQ(picked.value(), scratch_ / "cars/CAR.VIV");
+  EXPECT_TRUE(picked->folder->isSameFolderAs(scratch_.open("cars")));
   EXPECT_EQ(cwd(), scratch_ / "elsewhere");
 }
 
@@ -81,7 +93,7 @@ TEST_P(ConsoleMissingTest, FailsWithTheGivenPathAndStaysPut) {
   const MissingCase& c = GetParam();
   const std::string given = c.given.empty() ? "" : scratch_ / c.given;
   ConsolePlatform platform("unbaler", given);
-  Result<std::string> picked = platform.pickFile(kUnbalerFlags);
+  Result<SourcePick> picked = pickSource(platform, kUnbalerFlags);
   ASSERT_FALSE(picked.ok());
   EXPECT_EQ(picked.failure().number, c.number);
   EXPECT_EQ(picked.failure().subject, given);

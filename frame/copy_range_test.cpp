@@ -39,9 +39,12 @@ class CopyRangeTest : public ::testing::TestWithParam<Copier> {
     scratch_.write("source.viv", source);
     Result<File> from = File::openForReading(scratch_ / "source.viv");
     EXPECT_TRUE(from.ok());
-    Result<ReplacementFile> out = ReplacementFile::create(scratch_ / "out.bin");
+    Result<Folder> folder = Folder::open(scratch_.path());
+    if (!from.ok() || !folder.ok()) return makeFailure(kInvalidArgument);
+    Result<ReplacementFile> out =
+        ReplacementFile::create(folder.value(), "out.bin", scratch_ / "out.bin");
     EXPECT_TRUE(out.ok());
-    if (!from.ok() || !out.ok()) return makeFailure(kInvalidArgument);
+    if (!out.ok()) return makeFailure(kInvalidArgument);
     EXPECT_TRUE(writeString(out->file(), "HEAD").ok());
     Status copied = GetParam().copy(from.value(), offset, out->file(), length);
     if (!copied.ok()) return copied;
@@ -102,8 +105,10 @@ TEST_P(CopyRangeTest, FileSizeLimitIsDiskFullOnTheOutput) {
   const std::string outPath = scratch_ / "out.bin";
   int status = testing::withFileSizeLimit(64 * 1024, [&] {
     Result<File> from = File::openForReading(scratch_ / "source.viv");
-    Result<ReplacementFile> out = ReplacementFile::create(outPath);
-    if (!from.ok() || !out.ok()) return 3;
+    Result<Folder> folder = Folder::open(scratch_.path());
+    if (!from.ok() || !folder.ok()) return 3;
+    Result<ReplacementFile> out = ReplacementFile::create(folder.value(), "out.bin", outPath);
+    if (!out.ok()) return 3;
     Status copied = GetParam().copy(from.value(), 0, out->file(), source.size());
     if (copied.ok()) return 0;
     return copied.failure().subject == outPath ? copied.failure().number : 1;

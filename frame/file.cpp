@@ -50,19 +50,24 @@ Failure failureFromErrno(int error, const std::string& path) {
 }
 
 Result<File> File::openForReading(const std::string& path) {
-  if (path.empty()) return makeFailure(kBadFileName, path);
+  return openForReadingAt(AT_FDCWD, path, path);
+}
+
+Result<File> File::openForReadingAt(int folderDescriptor, const std::string& name,
+                                    const std::string& subject) {
+  if (name.empty()) return makeFailure(kBadFileName, subject);
   // Non-blocking so that a pipe named like a member cannot hang the run.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failureFromErrno(errno, path);
-  File file(fd, path);
+  int fd = ::openat(folderDescriptor, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failureFromErrno(errno, subject);
+  File file(fd, subject);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return failureFromErrno(errno, path);
-  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, path);
+  if (::fstat(fd, &info) != 0) return failureFromErrno(errno, subject);
+  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, subject);
   file.device_ = info.st_dev;
   file.inode_ = info.st_ino;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    return failureFromErrno(errno, path);
+    return failureFromErrno(errno, subject);
   }
   return file;
 }
@@ -128,6 +133,11 @@ bool File::isSameFileAs(const std::string& path) const {
 
 bool File::isSameFileAs(const struct stat& other) const {
   return inode_ != 0 && other.st_dev == device_ && other.st_ino == inode_;
+}
+
+Status File::sync() {
+  if (::fsync(fd_) != 0) return failureFromErrno(errno, path_);
+  return {};
 }
 
 Status File::close() {

@@ -24,6 +24,11 @@ class File : public ByteSource {
   // never blocks on a pipe or device. A folder or other non-file is 75.
   static Result<File> openForReading(const std::string& path);
 
+  // The same for `name` in the folder held by `folderDescriptor`; failures
+  // name `subject`.
+  static Result<File> openForReadingAt(int folderDescriptor, const std::string& name,
+                                       const std::string& subject);
+
   File() = default;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -46,6 +51,9 @@ class File : public ByteSource {
   // Whether `path` names this very file, through links too.
   bool isSameFileAs(const std::string& path) const;
   bool isSameFileAs(const struct stat& other) const;
+
+  // Makes what was written survive a power cut.
+  Status sync();
 
   Status close();
 

@@ -1,25 +1,27 @@
 #include "frame/given_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <climits>
 
-#include "frame/current_folder.h"
 #include "frame/file.h"
-#include "frame/platform.h"
 
 namespace bale {
 
-Result<std::string> pickGivenPath(const std::string& path, std::uint32_t flagWord) {
+Result<std::string> pickGivenPath(const std::string& path) {
   if (path.empty()) return makeFailure(kBadFileName, path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return failureFromErrno(errno, path);
-  std::error_code error;
-  std::string chosen = std::filesystem::absolute(path, error).lexically_normal().string();
-  if (error) return failureFromErrno(error.value(), path);
-  if (S_ISDIR(info.st_mode) && (chosen.empty() || chosen.back() != '/')) chosen += '/';
-  if (!(flagWord & dialog_flags::kNoChangeDir)) BALE_RETURN_IF_FAILED(enterFolderOf(chosen));
+  // Made absolute without tidying: "link/.." must go where the kernel takes it.
+  std::string chosen = path;
+  if (chosen.front() != '/') {
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) return failureFromErrno(errno, path);
+    chosen = std::string(here) + (here[1] ? "/" : "") + chosen;
+  }
+  if (S_ISDIR(info.st_mode) && chosen.back() != '/') chosen += '/';
   return chosen;
 }
 

@@ -4,8 +4,8 @@
 
 namespace bale {
 
-Result<std::string> GivenPathPlatform::pickFile(std::uint32_t flagWord) {
-  return pickGivenPath(path_, flagWord);
+Result<std::string> GivenPathPlatform::pickFile(std::uint32_t) {
+  return pickGivenPath(path_);
 }
 
 }  // namespace bale

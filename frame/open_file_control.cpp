@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "frame/current_folder.h"
 #include "frame/platform.h"
 
 namespace bale {
@@ -56,7 +55,6 @@ void OpenFileControl::showOpen() {
   dialog.setNameFilters(nameFilters_);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   fileName_ = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-  if (!(flags_ & dialog_flags::kNoChangeDir)) (void)enterFolderOf(fileName_);
 }
 
 }  // namespace bale

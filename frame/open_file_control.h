@@ -23,8 +23,7 @@ class OpenFileControl : public QWidget {
   const QStringList& nameFilters() const { return nameFilters_; }
 
   // Shows the dialog and holds until it is closed. A chosen file becomes the
-  // file name; a cancel leaves the file name as it was. Without kNoChangeDir,
-  // a pick makes the chosen file's folder the current directory.
+  // file name; a cancel leaves the file name as it was.
   void showOpen();
 
  private:

@@ -33,9 +33,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // The chosen file's full path, or empty when the user chose nothing. After
-  // a non-empty answer the current directory is that file's folder, unless
-  // the flag word holds kNoChangeDir.
+  // The chosen file's full path, or empty when the user chose nothing. The
+  // current directory is left to pickSource, which enters the folder it
+  // holds open, so that the two cannot differ.
   virtual Result<std::string> pickFile(std::uint32_t flagWord) = 0;
 
   // Lets pending window events be delivered once.

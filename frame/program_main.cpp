@@ -11,9 +11,9 @@
 
 namespace bale {
 
-int finishRun(const ProgramEntry& entry, Platform& platform, Status status) {
-  if (status.ok()) return kExitDone;
-  Failure failure = status.failure();
+int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Completion>& outcome) {
+  if (outcome.ok()) return outcome.value() == Completion::kWhole ? kExitDone : kExitFailure;
+  Failure failure = outcome.failure();
   if (failure.source.empty()) failure.source = entry.design.name;
   platform.reportFailure(failure);
   return kExitFailure;

@@ -11,12 +11,17 @@ namespace bale {
 
 enum ExitStatus : int { kExitDone = 0, kExitFailure = 1, kExitUsage = 2 };
 
+// How a run that met no failure ended. A partial run did its job with some
+// of its input left out, has said so, and exits as after a failure so that
+// a script can tell.
+enum class Completion { kWhole, kPartial };
+
 struct ProgramEntry {
   ProgramDesign design;
   std::string command;  // the executable's name, as a user types it
   std::string version;
   std::string usage;  // the --help text
-  std::function<Status(Platform&)> run;
+  std::function<Result<Completion>(Platform&)> run;
   // --list PATH, for programs that offer it; answers the exit status.
   std::function<int(const std::string& path)> list;
 };
@@ -24,6 +29,6 @@ struct ProgramEntry {
 int programMain(const ProgramEntry& entry, int argc, char** argv);
 
 // Reports a run's outcome through its platform and answers the exit status.
-int finishRun(const ProgramEntry& entry, Platform& platform, Status status);
+int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Completion>& outcome);
 
 }  // namespace bale

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
 #include "testing/when_modal.h"
 
@@ -139,7 +140,10 @@ struct DialogUser {
       warningBox->reject();
     });
     WhenModal<QFileDialog> dialog([this](QFileDialog* d) { act(d); });
-    return platform.pickFile(flags);
+    // The pick as a run makes it, entering the chosen file's folder.
+    Result<SourcePick> picked = pickSource(platform, flags);
+    if (!picked.ok()) return picked.failure();
+    return picked->path;
   }
 };
 

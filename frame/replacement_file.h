@@ -1,38 +1,74 @@
-// An output that replaces its name only when complete: the bytes go to a
-// temporary file in the same folder, renamed over the name by commit().
-// Dropped without commit, the temporary file is removed and the name keeps
-// whatever it had before.
+// An output that takes its name only when complete. Its bytes go to a file
+// with no name in the target folder where the file system offers one, and
+// the finished file is linked in; elsewhere to a temporary name that a
+// terminating signal removes. Dropped without commit, nothing of it stays
+// and the name keeps whatever it had before.
 #pragma once
 
 #include <string>
 
 #include "frame/file.h"
+#include "frame/folder.h"
 
 namespace bale {
 
+struct ReplacementOptions {
+  // Never replaced, under whatever name: the file being read.
+  const File* keep = nullptr;
+  // Synced before it takes the name, and the folder after, because it
+  // replaces a file the user made.
+  bool durable = false;
+};
+
+// How a finished file gets its name; each way falls back to the next where
+// the kernel or the file system refuses it.
+enum class Naming {
+  kLinkByHandle,     // an unnamed file linked by its descriptor
+  kLinkThroughProc,  // the same through /proc/self/fd
+  kTemporaryName,    // a named temporary file, renamed
+};
+
 class ReplacementFile {
  public:
-  // Fails before anything is created when the name is a folder, a file the
-  // user may not write, lies in a folder that is missing, or names `keep`
-  // (75), the file being read, also through a link.
-  static Result<ReplacementFile> create(const std::string& path, const File* keep = nullptr);
+  // A new file for `name` in `folder`, which must outlive it. `subject`
+  // names failures.
+  static Result<ReplacementFile> create(const Folder& folder, const std::string& name,
+                                        const std::string& subject,
+                                        ReplacementOptions options = {});
 
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
   ~ReplacementFile();
 
   File& file() { return file_; }
-  const std::string& path() const { return path_; }
 
-  // Closes the temporary file and renames it over the name.
+  // Gives the file its name. What the name held is judged as itself, a link
+  // as a link: a folder or anything but a file or link there is 75, the
+  // kept file 75, a file the user may not write 70. A replaced file's
+  // permission bits, and its owner and group where the run may set them,
+  // pass to the new one.
   Status commit();
 
  private:
-  ReplacementFile(File file, std::string path, std::string temporaryPath);
+  ReplacementFile(const Folder& folder, std::string name, File file, std::string temporaryName,
+                  int cleanupSlot, ReplacementOptions options);
+  Status judgeWhatIsReplaced();
+  Status nameUnnamed();
+  Status renameTemporary();
+  void discard();
 
+  const Folder* folder_;
+  std::string name_;
   File file_;
-  std::string path_;
-  std::string temporaryPath_;
+  std::string temporaryName_;  // empty while the file has no name
+  int cleanupSlot_ = -1;
+  ReplacementOptions options_;
+  bool done_ = false;
 };
+
+// The best way this process has found so far; tests may start lower to
+// exercise the fallbacks.
+Naming currentNaming();
+void setNaming(Naming naming);
 
 }  // namespace bale

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,26 +25,30 @@ Status writeString(ReplacementFile& out, const std::string& bytes) {
   return out.file().writeAll({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-bool anyTemporaryFile(const ScratchFolder& scratch, const std::string& folder = ".") {
-  for (const std::string& name : scratch.list(folder)) {
-    if (name.rfind(".bale-", 0) == 0) return true;
-  }
-  return false;
+void PrintTo(Naming naming, std::ostream* out) {
+  *out << static_cast<int>(naming);
 }
 
-TEST(ReplacementFileTest, CommitReplacesALongerFileExactly) {
+// Every way of naming a finished file must keep the same promises.
+class ReplacementFileTest : public ::testing::TestWithParam<Naming> {
+ protected:
+  void SetUp() override { setNaming(GetParam()); }
+  void TearDown() override { setNaming(Naming::kLinkByHandle); }
+
   ScratchFolder scratch;
+};
+
+TEST_P(ReplacementFileTest, CommitReplacesALongerFileExactly) {
   const std::string old = patternBytes(5000, 1);
   const std::string fresh = patternBytes(100, 2);
   scratch.write("car.fce", old);
+  Folder folder = scratch.open();
 
-  Result<ReplacementFile> out = ReplacementFile::create(scratch / "car.fce");
+  Result<ReplacementFile> out = ReplacementFile::create(folder, "car.fce", "car.fce");
   ASSERT_TRUE(out.ok()) << failureReport(out.failure());
-  EXPECT_EQ(out->path(), scratch / "car.fce");
   ASSERT_TRUE(writeString(out.value(), fresh).ok());
-  // Until the commit the name keeps its old bytes and the new ones wait aside.
+  // Until the commit the name keeps its old bytes.
   EXPECT_EQ(scratch.read("car.fce"), old);
-  EXPECT_TRUE(anyTemporaryFile(scratch));
 
   Status committed = out->commit();
   ASSERT_TRUE(committed.ok()) << failureReport(committed.failure());
@@ -49,26 +56,13 @@ TEST(ReplacementFileTest, CommitReplacesALongerFileExactly) {
   EXPECT_EQ(scratch.list(), std::vector<std::string>{"car.fce"});
 }
 
-TEST(ReplacementFileTest, CommitMakesANewFileInTheCurrentFolder) {
-  ScratchFolder scratch;
-  std::filesystem::current_path(scratch.path());
-  {
-    Result<ReplacementFile> out = ReplacementFile::create("carp.txt");
-    ASSERT_TRUE(out.ok()) << failureReport(out.failure());
-    ASSERT_TRUE(writeString(out.value(), "new").ok());
-    ASSERT_TRUE(out->commit().ok());
-  }
-  EXPECT_EQ(scratch.read("carp.txt"), "new");
-  EXPECT_EQ(scratch.list(), std::vector<std::string>{"carp.txt"});
-}
-
-TEST(ReplacementFileTest, DroppedWithoutCommitLeavesTheNameAsItWas) {
-  ScratchFolder scratch;
+TEST_P(ReplacementFileTest, DroppedWithoutCommitLeavesNothing) {
   std::filesystem::create_directory(scratch.path() / "sub");
   scratch.write("sub/car.fce", "old bytes");
+  Folder sub = scratch.open("sub");
   {
-    Result<ReplacementFile> existing = ReplacementFile::create(scratch / "sub/car.fce");
-    Result<ReplacementFile> fresh = ReplacementFile::create(scratch / "sub/new.fce");
+    Result<ReplacementFile> existing = ReplacementFile::create(sub, "car.fce", "sub/car.fce");
+    Result<ReplacementFile> fresh = ReplacementFile::create(sub, "new.fce", "sub/new.fce");
     ASSERT_TRUE(existing.ok() && fresh.ok());
     ASSERT_TRUE(writeString(existing.value(), patternBytes(20000, 3)).ok());
     ASSERT_TRUE(writeString(fresh.value(), "never").ok());
@@ -77,103 +71,220 @@ TEST(ReplacementFileTest, DroppedWithoutCommitLeavesTheNameAsItWas) {
   EXPECT_EQ(scratch.list("sub"), std::vector<std::string>{"car.fce"});
 }
 
-struct RefusalCase {
-  const char* label;
-  std::string name;  // relative to a scratch folder holding "folder" and "file"
-  int number;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-  *out << c.label;
-}
-
-class ReplacementRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(ReplacementRefusalTest, RefusesBeforeCreatingAnything) {
-  const RefusalCase& c = GetParam();
-  ScratchFolder scratch;
+// What the name holds is judged as itself: whatever is refused stays as it
+// was, and the refused file leaves nothing behind.
+TEST_P(ReplacementFileTest, RefusesToReplaceWhatIsNoFile) {
   std::filesystem::create_directory(scratch.path() / "folder");
-  scratch.write("file", "kept");
+  scratch.write("folder/inside", "x");
+  ::mkfifo((scratch / "pipe").c_str(), 0600);
+  scratch.write("car.viv", "archive");
+  std::filesystem::create_hard_link(scratch / "car.viv", scratch / "hard.viv");
+  Result<File> reading = File::openForReading(scratch / "car.viv");
+  ASSERT_TRUE(reading.ok());
+  Folder folder = scratch.open();
   const std::vector<std::string> before = scratch.list();
 
-  Result<ReplacementFile> out = ReplacementFile::create(c.name.empty() ? "" : scratch / c.name);
-  ASSERT_FALSE(out.ok());
-  EXPECT_EQ(out.failure().number, c.number);
+  for (const char* name : {"folder", "pipe", "car.viv", "hard.viv"}) {
+    Result<ReplacementFile> out =
+        ReplacementFile::create(folder, name, name, {.keep = &reading.value()});
+    ASSERT_TRUE(out.ok()) << name;
+    ASSERT_TRUE(writeString(out.value(), "bytes").ok());
+    Status committed = out->commit();
+    ASSERT_FALSE(committed.ok()) << name;
+    EXPECT_EQ(committed.failure().number, kPathFileAccess) << name;
+    EXPECT_EQ(committed.failure().subject, name);
+  }
   EXPECT_EQ(scratch.list(), before);
-  EXPECT_TRUE(scratch.list("folder").empty());
-  EXPECT_EQ(scratch.read("file"), "kept");
+  EXPECT_EQ(scratch.list("folder"), std::vector<std::string>{"inside"});
+  EXPECT_EQ(scratch.read("car.viv"), "archive");
+
+  Result<ReplacementFile> empty = ReplacementFile::create(folder, "", "");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.failure().number, kBadFileName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ReplacementRefusalTest,
-    ::testing::Values(RefusalCase{"Folder", "folder", kPathFileAccess},
-                      RefusalCase{"FolderWithSlash", "folder/", kPathFileAccess},
-                      RefusalCase{"MissingFolder", "nowhere/out.bin", kPathNotFound},
-                      RefusalCase{"UnderARegularFile", "file/out.bin", kPathNotFound},
-                      RefusalCase{"EmptyName", "", kBadFileName}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) {
-      return std::string(info.param.label);
+// A link named like the output is replaced as a link, as an archiver does:
+// where it leads plays no part, and nothing is written there.
+TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
+  ScratchFolder elsewhere;
+  elsewhere.write("target", "theirs");
+  ::chmod((elsewhere / "target").c_str(), 0444);
+  std::filesystem::create_directory(elsewhere.path() / "dir");
+  // The links are replaced by an ordinary user, in a folder they may write.
+  ::chmod(scratch.path().c_str(), 0777);
+  Folder folder = scratch.open();
+  const std::pair<const char*, std::string> links[] = {
+      {"to-null", "/dev/null"},
+      {"to-folder", elsewhere / "dir"},
+      {"to-read-only", elsewhere / "target"},
+      {"dangling", elsewhere / "missing"},
+  };
+  for (const auto& [name, target] : links) {
+    std::filesystem::create_symlink(target, scratch.path() / name);
+    int status = testing::asOrdinaryUser([&] {
+      Result<ReplacementFile> out = ReplacementFile::create(folder, name, name);
+      if (!out.ok()) return out.failure().number;
+      if (!writeString(out.value(), "mine").ok()) return 2;
+      Status committed = out->commit();
+      return committed.ok() ? 0 : committed.failure().number;
     });
+    EXPECT_EQ(status, 0) << name;
+  }
+  for (const auto& [name, target] : links) {
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch.path() / name)) << name;
+  }
+  EXPECT_EQ(elsewhere.read("target"), "theirs");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path() / "dir"));
+  EXPECT_FALSE(elsewhere.exists("missing"));
+}
+
+// A replaced file hands on its permission bits, and its owner and group
+// where the run may set them: a private file stays private.
+TEST_P(ReplacementFileTest, AReplacedFileKeepsItsModeAndOwner) {
+  scratch.write("private.viv", "old");
+  ::chmod((scratch / "private.viv").c_str(), 0640);
+  ASSERT_EQ(::chown((scratch / "private.viv").c_str(), 4321, 4322), 0);
+  Folder folder = scratch.open();
+  Result<ReplacementFile> out = ReplacementFile::create(folder, "private.viv", "private.viv");
+  ASSERT_TRUE(out.ok());
+  ASSERT_TRUE(writeString(out.value(), "new").ok());
+  ASSERT_TRUE(out->commit().ok());
+  struct stat info {};
+  ASSERT_EQ(::stat((scratch / "private.viv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+  EXPECT_EQ(scratch.read("private.viv"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Namings, ReplacementFileTest,
+                         ::testing::Values(Naming::kLinkByHandle, Naming::kLinkThroughProc,
+                                           Naming::kTemporaryName),
+                         [](const ::testing::TestParamInfo<Naming>& info) {
+                           switch (info.param) {
+                             case Naming::kLinkByHandle:
+                               return std::string("LinkByHandle");
+                             case Naming::kLinkThroughProc:
+                               return std::string("LinkThroughProc");
+                             default:
+                               return std::string("TemporaryName");
+                           }
+                         });
 
 // Root writes everywhere, so the refusals come from a child that gave it up.
-TEST(ReplacementFileTest, WhatTheUserMayNotWriteIsPermissionDenied) {
+TEST(ReplacementFileRights, WhatTheUserMayNotWriteIsPermissionDenied) {
   ScratchFolder scratch;
   ::chmod(scratch.path().c_str(), 0777);
   scratch.write("locked.bin", "kept");
   ::chmod((scratch / "locked.bin").c_str(), 0444);
   std::filesystem::create_directory(scratch.path() / "closed");
   ::chmod((scratch / "closed").c_str(), 0755);
-  for (const std::string& path : {scratch / "locked.bin", scratch / "closed/new.bin"}) {
+  Folder open = scratch.open();
+  Folder closed = scratch.open("closed");
+  struct Case {
+    const Folder* folder;
+    const char* name;
+  };
+  for (const Case& c : {Case{&open, "locked.bin"}, Case{&closed, "new.bin"}}) {
     int status = testing::asOrdinaryUser([&] {
-      Result<ReplacementFile> out = ReplacementFile::create(path);
-      return out.ok() ? 0 : out.failure().number;
+      Result<ReplacementFile> out = ReplacementFile::create(*c.folder, c.name, c.name);
+      if (!out.ok()) return out.failure().number;
+      Status committed = out->commit();
+      return committed.ok() ? 0 : committed.failure().number;
     });
-    EXPECT_EQ(status, kPermissionDenied) << path;
+    EXPECT_EQ(status, kPermissionDenied) << c.name;
   }
   EXPECT_EQ(scratch.list(), (std::vector<std::string>{"closed", "locked.bin"}));
   EXPECT_TRUE(scratch.list("closed").empty());
   EXPECT_EQ(scratch.read("locked.bin"), "kept");
 }
 
-// The file being read must survive the run under any name that reaches it.
-TEST(ReplacementFileTest, NameOfTheFileBeingReadIsRefused) {
+// Replacing another user's file in a folder we may write: the bits pass on,
+// the owner cannot, and the run does not fail for it.
+TEST(ReplacementFileRights, AnOwnerTheRunMayNotSetIsLeftToTheRun) {
   ScratchFolder scratch;
-  scratch.write("car.viv", "archive");
-  std::filesystem::create_symlink(scratch / "car.viv", scratch / "soft.viv");
-  std::filesystem::create_hard_link(scratch / "car.viv", scratch / "hard.viv");
-  Result<File> reading = File::openForReading(scratch / "car.viv");
-  ASSERT_TRUE(reading.ok());
-  const std::vector<std::string> before = scratch.list();
-  for (const char* name : {"car.viv", "soft.viv", "hard.viv"}) {
-    Result<ReplacementFile> out = ReplacementFile::create(scratch / name, &reading.value());
-    ASSERT_FALSE(out.ok()) << name;
-    EXPECT_EQ(out.failure().number, kPathFileAccess) << name;
-  }
-  EXPECT_EQ(scratch.list(), before);
-  EXPECT_EQ(scratch.read("car.viv"), "archive");
-
-  Result<ReplacementFile> other = ReplacementFile::create(scratch / "car.fce", &reading.value());
-  ASSERT_TRUE(other.ok()) << failureReport(other.failure());
-  EXPECT_TRUE(other->commit().ok());
+  ::chmod(scratch.path().c_str(), 0777);
+  scratch.write("shared.viv", "old");
+  ::chmod((scratch / "shared.viv").c_str(), 0606);
+  Folder folder = scratch.open();
+  int status = testing::asOrdinaryUser([&] {
+    Result<ReplacementFile> out = ReplacementFile::create(folder, "shared.viv", "shared.viv");
+    if (!out.ok()) return out.failure().number;
+    Status committed = out->commit();
+    return committed.ok() ? 0 : committed.failure().number;
+  });
+  EXPECT_EQ(status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat((scratch / "shared.viv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0606u);
+  EXPECT_EQ(info.st_uid, 65534u);
 }
 
-// A folder that appears under the name after create must fail the commit,
-// not swallow the bytes, and the temporary file must still go.
-TEST(ReplacementFileTest, CommitOntoAFolderFailsAndCleansUp) {
-  ScratchFolder scratch;
-  {
-    Result<ReplacementFile> out = ReplacementFile::create(scratch / "late");
-    ASSERT_TRUE(out.ok());
-    ASSERT_TRUE(writeString(out.value(), "bytes").ok());
-    std::filesystem::create_directory(scratch.path() / "late");
-    scratch.write("late/inside", "x");
-    Status committed = out->commit();
-    ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.failure().number, kPathFileAccess);
-    EXPECT_EQ(committed.failure().subject, scratch / "late");
+// A signal that ends the process while a file is being written leaves the
+// name as it was and no temporary file. The child writes, tells the parent,
+// and waits; the parent sends the signal from outside.
+TEST(ReplacementFileSignals, ATerminatingSignalLeavesNothingBehind) {
+  struct Case {
+    Naming naming;
+    int signal;
+  };
+  const Case cases[] = {
+      {Naming::kTemporaryName, SIGINT},  {Naming::kTemporaryName, SIGTERM},
+      {Naming::kTemporaryName, SIGHUP},  {Naming::kTemporaryName, SIGPIPE},
+      {Naming::kTemporaryName, SIGQUIT}, {Naming::kLinkByHandle, SIGKILL},
+      {Naming::kLinkByHandle, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "naming " << static_cast<int>(c.naming) << ", signal " << c.signal);
+    ScratchFolder scratch;
+    scratch.write("car.viv", "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      setNaming(c.naming);
+      Result<Folder> folder = Folder::open(scratch.path());
+      if (!folder.ok()) ::_exit(3);
+      Result<ReplacementFile> out = ReplacementFile::create(folder.value(), "car.viv", "car.viv");
+      if (!out.ok() || !writeString(out.value(), patternBytes(100000, 4)).ok()) ::_exit(4);
+      (void)!::write(ready[1], "w", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    if (c.naming == Naming::kTemporaryName) {
+      EXPECT_EQ(scratch.list().size(), 2u) << "the temporary file should be there meanwhile";
+    }
+    ::kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the signal must take its course";
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(scratch.list(), std::vector<std::string>{"car.viv"});
+    EXPECT_EQ(scratch.read("car.viv"), "old");
   }
-  EXPECT_FALSE(anyTemporaryFile(scratch));
-  EXPECT_EQ(scratch.list("late"), std::vector<std::string>{"inside"});
+}
+
+// Under nohup a hang-up is ignored; guarding a file must not change that.
+TEST(ReplacementFileSignals, AnIgnoredSignalStaysIgnored) {
+  ScratchFolder scratch;
+  int status = testing::inChild([&] {
+    std::signal(SIGHUP, SIG_IGN);
+    setNaming(Naming::kTemporaryName);
+    Result<Folder> folder = Folder::open(scratch.path());
+    if (!folder.ok()) return 3;
+    Result<ReplacementFile> out = ReplacementFile::create(folder.value(), "car.viv", "car.viv");
+    if (!out.ok() || !writeString(out.value(), "done").ok()) return 4;
+    ::raise(SIGHUP);
+    return out->commit().ok() ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(scratch.read("car.viv"), "done");
 }
 
 // The mode follows the umask a run starts under, so each mask is tried in a
@@ -188,7 +299,8 @@ TEST_P(UmaskTest, NewFileModeHonoursTheUmaskOfTheRun) {
     mode_t mode = 07777;
     {
       ScratchFolder scratch;
-      Result<ReplacementFile> out = ReplacementFile::create(scratch / "new.bin");
+      Folder folder = scratch.open();
+      Result<ReplacementFile> out = ReplacementFile::create(folder, "new.bin", "new.bin");
       struct stat info {};
       if (out.ok() && out->commit().ok() && ::stat((scratch / "new.bin").c_str(), &info) == 0)
         mode = info.st_mode & 07777;

@@ -1,6 +1,5 @@
 // A platform for tests of a run's logic: it answers the pick with a given
-// path (entering its folder as a real pick does) and records what the run
-// asked of it.
+// path and records what the run asked of it.
 #pragma once
 
 #include <string>

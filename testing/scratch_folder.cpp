@@ -60,6 +60,13 @@ std::vector<std::string> ScratchFolder::list(const std::string& relative) const 
   return names;
 }
 
+Folder ScratchFolder::open(const std::string& relative) const {
+  std::string path = relative == "." ? path_.string() + "/" : (path_ / relative).string();
+  Result<Folder> folder = Folder::open(path);
+  if (!folder.ok()) throw std::runtime_error(failureReport(folder.failure()));
+  return std::move(folder.value());
+}
+
 std::string patternBytes(std::size_t length, unsigned seed) {
   std::string bytes(length, '\0');
   unsigned state = seed * 2654435761u + 12345u;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/folder.h"
+
 namespace bale::testing {
 
 class ScratchFolder {
@@ -23,6 +25,8 @@ class ScratchFolder {
   bool exists(const std::string& relative) const;
   // Names of everything in the folder (or a sub-folder), sorted.
   std::vector<std::string> list(const std::string& relative = ".") const;
+  // The folder (or a sub-folder) held open, as a run holds the one it works in.
+  Folder open(const std::string& relative = ".") const;
 
  private:
   std::filesystem::path path_;

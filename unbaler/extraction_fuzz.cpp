@@ -10,7 +10,6 @@
 #include <set>
 
 #include "archive/directory_reader.h"
-#include "frame/current_folder.h"
 #include "frame/file.h"
 #include "unbaler/extraction_run.h"
 #include "unbaler/member_path.h"
@@ -24,10 +23,7 @@ namespace fs = std::filesystem;
 class FuzzPlatform : public bale::Platform {
  public:
   explicit FuzzPlatform(std::string archive) : archive_(std::move(archive)) {}
-  bale::Result<std::string> pickFile(std::uint32_t) override {
-    BALE_RETURN_IF_FAILED(bale::enterFolderOf(archive_));
-    return archive_;
-  }
+  bale::Result<std::string> pickFile(std::uint32_t) override { return archive_; }
   void pumpEvents() override {}
   void errorBox(const std::string&, const std::string&, const std::string&) override {
     std::abort();

@@ -1,71 +1,89 @@
 #include "unbaler/extraction_run.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 #include "archive/directory_reader.h"
 #include "frame/copy_range.h"
 #include "frame/file.h"
+#include "frame/folder_part.h"
 #include "frame/replacement_file.h"
+#include "frame/source_pick.h"
 #include "unbaler/member_path.h"
 
 namespace bale {
 
 namespace {
 
-// A member name may hold folders; none may lead out of the archive's folder,
-// not even through a link that is already there.
-Status checkStaysInFolder(const std::string& outputPath, const std::filesystem::path& folder) {
-  std::filesystem::path parent = std::filesystem::path(outputPath).parent_path();
-  if (parent.empty()) return {};
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::canonical(parent, error);
-  if (error) return {};  // a missing folder fails when the file is created
-  auto [folderEnd, resolvedEnd] =
-      std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
-  if (folderEnd != folder.end()) return makeFailure(kPathFileAccess, outputPath);
-  return {};
-}
+// Everything the members are written through: the archive's folder, and
+// the last sub-folder a member named, kept for the members after it.
+class Outputs {
+ public:
+  Outputs(const Folder& root, File& archive, std::string archiveName)
+      : root_(root), archive_(archive), archiveName_(std::move(archiveName)) {}
 
-Status extractMember(Platform& platform, File& archive, std::uint64_t archiveSize,
-                     const std::filesystem::path& folder, const DirEntry& entry) {
-  Result<std::string> outputPath = memberOutputPath(entry.name);
-  if (!outputPath.ok()) return outputPath.failure();
-  std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
-  if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
-  BALE_RETURN_IF_FAILED(checkStaysInFolder(outputPath.value(), folder));
+  Result<const Folder*> folderFor(const std::string& folderPart, const std::string& subject) {
+    if (folderPart.empty()) return &root_;
+    if (!sub_ || subPart_ != folderPart) {
+      Result<Folder> opened = root_.openBeneath(folderPart, subject);
+      if (!opened.ok()) return opened.failure();
+      sub_.emplace(std::move(opened.value()));
+      subPart_ = folderPart;
+    }
+    return &*sub_;
+  }
 
-  // The archive itself is never replaced, whatever name leads to it.
-  Result<ReplacementFile> output = ReplacementFile::create(outputPath.value(), &archive);
-  if (!output.ok()) return output.failure();
-  platform.pumpEvents();
-  BALE_RETURN_IF_FAILED(copyRange(archive, static_cast<std::uint64_t>(entry.dataOffset),
-                                  output->file(), static_cast<std::uint64_t>(entry.dataSize)));
-  return output->commit();
-}
+  Status extract(Platform& platform, const DirEntry& entry, std::uint64_t archiveSize) {
+    Result<std::string> outputPath = memberOutputPath(entry.name);
+    if (!outputPath.ok()) return outputPath.failure();
+    std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
+    if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
+    const std::string& subject = outputPath.value();
+    Result<const Folder*> folder = folderFor(folderPart(subject), subject);
+    if (!folder.ok()) return folder.failure();
+    std::string name = namePart(subject);
+    // The name the user picked is kept even when it is only a link to the
+    // archive; any other name of the archive is refused on commit.
+    if (name == archiveName_ && folder.value()->isSameFolderAs(root_)) {
+      return makeFailure(kPathFileAccess, subject);
+    }
+
+    Result<ReplacementFile> output =
+        ReplacementFile::create(*folder.value(), name, subject, {.keep = &archive_});
+    if (!output.ok()) return output.failure();
+    platform.pumpEvents();
+    BALE_RETURN_IF_FAILED(copyRange(archive_, static_cast<std::uint64_t>(entry.dataOffset),
+                                    output->file(), static_cast<std::uint64_t>(entry.dataSize)));
+    return output->commit();
+  }
+
+ private:
+  const Folder& root_;
+  File& archive_;
+  std::string archiveName_;
+  std::optional<Folder> sub_;
+  std::string subPart_;
+};
 
 }  // namespace
 
 Status runExtraction(Platform& platform, const ProgramDesign& design) {
-  Result<std::string> chosen = platform.pickFile(design.flagWord);
-  if (!chosen.ok()) return chosen.failure();
-  if (chosen.value().empty()) return {};
+  Result<SourcePick> pick = pickSource(platform, design.flagWord);
+  if (!pick.ok()) return pick.failure();
+  if (!pick->chosen()) return {};
+  const Folder& folder = *pick->folder;
+  // A path that names a folder has no archive to open.
+  if (pick->name.empty()) return makeFailure(kPathFileAccess, pick->path);
 
-  Result<File> archive = File::openForReading(chosen.value());
+  Result<File> archive = folder.openFile(pick->name, pick->path);
   if (!archive.ok()) return archive.failure();
-  Result<ArchiveDirectory> directory = readDirectory(archive.value(), chosen.value());
+  Result<ArchiveDirectory> directory = readDirectory(archive.value(), pick->path);
   if (!directory.ok()) return directory.failure();
   Result<std::uint64_t> archiveSize = archive->size();
   if (!archiveSize.ok()) return archiveSize.failure();
 
-  std::error_code error;
-  std::filesystem::path folder =
-      std::filesystem::canonical(std::filesystem::current_path(error), error);
-  if (error) return failureFromErrno(error.value(), ".");
-
+  Outputs outputs(folder, archive.value(), pick->name);
   for (const DirEntry& entry : directory->entries) {
-    BALE_RETURN_IF_FAILED(
-        extractMember(platform, archive.value(), archiveSize.value(), folder, entry));
+    BALE_RETURN_IF_FAILED(outputs.extract(platform, entry, archiveSize.value()));
   }
   return archive->close();
 }

@@ -173,13 +173,38 @@ TEST_F(ExtractionRun, ATruncatedDirectoryWritesNothing) {
   EXPECT_TRUE(outputs().empty());
 }
 
-TEST_F(ExtractionRun, NeverWritesThroughALinkToTheArchive) {
-  std::filesystem::create_symlink("car.viv", folder.path() / "alias.viv");
-  std::string bytes = archiveBytes({{"alias.viv", "zz"}});
-  Status status = extract(bytes);
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.failure().number, kPathFileAccess);
-  EXPECT_EQ(folder.read("car.viv"), bytes);
+// The archive is never replaced: not under its own name, not under another
+// hard link, not under the name the user picked it by. A symbolic link
+// named like a member is only a link, and is replaced as one.
+TEST_F(ExtractionRun, NeverReplacesTheArchive) {
+  struct Case {
+    const char* member;
+    int number;  // 0: extracted
+  };
+  const Case cases[] = {
+      {"car.viv", kPathFileAccess},
+      {"hard.viv", kPathFileAccess},
+      {"picked.viv", kPathFileAccess},
+      {"./picked.viv", kPathFileAccess},
+      {"alias.viv", 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder fresh;
+    std::string bytes = archiveBytes({{c.member, "zz"}});
+    fresh.write("car.viv", bytes);
+    std::filesystem::create_hard_link(fresh / "car.viv", fresh / "hard.viv");
+    std::filesystem::create_symlink("car.viv", fresh / "picked.viv");
+    std::filesystem::create_symlink("car.viv", fresh / "alias.viv");
+    RecordingPlatform run(fresh / "picked.viv");
+    Status status = runExtraction(run, unbalerDesign());
+    EXPECT_EQ(status.ok() ? 0 : status.failure().number, c.number) << c.member;
+    EXPECT_EQ(fresh.read("car.viv"), bytes) << c.member;
+    EXPECT_TRUE(std::filesystem::is_symlink(fresh / "picked.viv")) << c.member;
+    if (c.number == 0) {
+      EXPECT_FALSE(std::filesystem::is_symlink(fresh / "alias.viv"));
+      EXPECT_EQ(fresh.read("alias.viv"), "zz");
+    }
+  }
 }
 
 TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {

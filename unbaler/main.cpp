@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
   entry.command = "unbaler";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [&entry](bale::Platform& platform) {
-    return bale::runExtraction(platform, entry.design);
+  entry.run = [&entry](bale::Platform& platform) -> bale::Result<bale::Completion> {
+    BALE_RETURN_IF_FAILED(bale::runExtraction(platform, entry.design));
+    return bale::Completion::kWhole;
   };
   entry.list = [](const std::string& path) {
     return bale::listArchive(path, "unbaler", std::cout, std::cerr);

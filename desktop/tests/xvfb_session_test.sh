@@ -169,7 +169,8 @@ finish 1
 if grep -q "Error #" "$scratch/stderr"; then fail "the failure went to stderr too"; fi
 
 # balesmith from its desktop entry: a folder named like a member cannot be
-# probed; its box is dismissed and the archive is built from the rest.
+# probed; its box is dismissed and the archive is built from the rest. The
+# member left out makes the run end as a failure.
 read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entries/balesmith.desktop")"
 [ "${command[*]}" = balesmith ] || fail "balesmith's entry runs '${command[*]}'"
 mkdir -p "$scratch/members/car.fce"
@@ -177,7 +178,7 @@ for name in carp.txt uk.tga dash.fce; do echo "made-up $name" >"$scratch/members
 launch "$start" "$bin/balesmith"
 pick "$scratch/members/uk.tga" balesmith-dialog
 dismiss Balesmith balesmith-probe-error-box
-finish 0
+finish 1
 listed=$("$bin/unbaler" --list "$scratch/members/car.viv" | awk '{ print $3 }' | tr '\n' ' ')
 [ "$listed" = "carp.txt dash.fce uk.tga " ] || fail "balesmith's car.viv holds: $listed"
 expect_empty "$start" "balesmith wrote into the folder it was started from"

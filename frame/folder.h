@@ -1,0 +1,70 @@
+// A folder held open by a handle. What is looked up, created or renamed
+// through it stays in that folder, whatever is renamed or linked around it
+// meanwhile: a path is resolved once, when the folder is opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/file.h"
+#include "frame/result.h"
+
+namespace bale {
+
+class Folder {
+ public:
+  // The folder at `path`, links followed: it is the user's own path. A
+  // missing folder on the way is 76.
+  static Result<Folder> open(const std::string& path);
+
+  // The folder that holds the last component of `path`, resolved as the
+  // kernel resolves it, with no lexical shortcut: "link/../x.viv" lies in
+  // the folder that "link/.." leads to. No folder part means the current one.
+  static Result<Folder> openFolderOf(const std::string& path);
+
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  // How the folder was named when opened, ending in a separator (or empty
+  // for the current folder); for messages only.
+  const std::string& path() const { return path_; }
+  int descriptor() const { return fd_; }
+
+  // Makes this very folder the process's current directory.
+  Status enter() const;
+
+  // A folder below this one, each component resolved beneath it: a link
+  // that leads out is 75, a missing folder 76. `subject` names the failure.
+  Result<Folder> openBeneath(const std::string& relative, const std::string& subject) const;
+
+  // An existing regular file in this folder, for reading; links are followed
+  // as for any name the user keeps there.
+  Result<File> openFile(const std::string& name, const std::string& subject) const;
+
+  // The length of the regular file `name`, links followed.
+  Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
+
+  bool isSameFolderAs(const Folder& other) const;
+
+  // Makes the names given in this folder survive a power cut.
+  Status sync(const std::string& subject) const;
+
+ private:
+  Folder(int fd, std::string path);
+  friend Result<Folder> openBeneathByWalk(const Folder&, const std::string&, const std::string&);
+
+  int fd_ = -1;
+  std::string path_;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+};
+
+// The resolution beneath a folder done one component at a time, for kernels
+// without openat2; every link is refused, even one that stays inside.
+Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relative,
+                                 const std::string& subject);
+
+}  // namespace bale
