@@ -87,6 +87,19 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheScanGoesOn) {
   EXPECT_TRUE(folder.exists("car.viv"));
 }
 
+TEST(BalesmithProgram, AHostileFolderNameIsEscapedOnItsLines) {
+  ScratchFolder scratch;
+  const std::string folder = scratch / "cars\x1b]0;owned\a\nforged";
+  const std::string shown = scratch / "cars\\033]0;owned\\a\\nforged";
+  std::filesystem::create_directories(folder + "/car.fce");
+  ProgramRun run = runProgram(kBalesmith, {folder}, headless());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "balesmith: Error # 75 : Path/File access error: " + shown +
+                         "/car.fce\n"
+                         "balesmith: no catalogue member in " +
+                         shown + "/; no archive written\n");
+}
+
 TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   ScratchFolder folder;
   struct Case {

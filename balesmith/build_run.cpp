@@ -3,6 +3,7 @@
 #include "balesmith/archive_assembly.h"
 #include "balesmith/folder_prefix.h"
 #include "balesmith/folder_scan.h"
+#include "frame/terminal_text.h"
 
 namespace bale {
 
@@ -15,7 +16,8 @@ Status runBuild(Platform& platform, const ProgramDesign& design) {
   Result<std::vector<FoundMember>> found = scanFolder(platform, prefix, design.name);
   if (!found.ok()) return found.failure();
   if (found.value().empty()) {
-    platform.note("no catalogue member in " + (prefix.empty() ? std::string(".") : prefix) +
+    // A note is a terminal line.
+    platform.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
                   "; no archive written");
     return {};
   }
