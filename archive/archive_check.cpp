@@ -1,11 +1,14 @@
 #include "archive/archive_check.h"
 
+#include "frame/terminal_text.h"
+
 namespace bale {
 
 namespace {
 
+// Warnings are terminal lines.
 std::string quoted(const std::string& name) {
-  return "\"" + name + "\"";
+  return "\"" + terminalSafe(name) + "\"";
 }
 
 }  // namespace

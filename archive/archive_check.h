@@ -10,6 +10,7 @@
 
 namespace bale {
 
+// One line each, for a terminal: member names in them are escaped.
 std::vector<std::string> archiveWarnings(const ArchiveDirectory& directory, std::uint64_t fileSize);
 
 }  // namespace bale

@@ -110,6 +110,21 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheRunEndsAsPartial) {
   }
 }
 
+TEST(BalesmithProgram, AHostileFolderNameIsEscapedOnItsLines) {
+  ScratchFolder scratch;
+  const std::string folder = scratch / "cars\x1b]0;owned\a\nforged";
+  const std::string shown = scratch / "cars\\033]0;owned\\a\\nforged";
+  std::filesystem::create_directories(folder + "/car.fce");
+  ProgramRun run = runProgram(kBalesmith, {folder}, headless());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "balesmith: Error # 75 : Path/File access error: " + shown +
+                         "/car.fce\n"
+                         "balesmith: no catalogue member in " +
+                         shown +
+                         "/; no archive written\n"
+                         "balesmith: 1 catalogue file could not be read and was left out\n");
+}
+
 TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   ScratchFolder folder;
   struct Case {

@@ -4,6 +4,7 @@
 #include "balesmith/folder_prefix.h"
 #include "balesmith/folder_scan.h"
 #include "frame/source_pick.h"
+#include "frame/terminal_text.h"
 
 namespace bale {
 
@@ -27,8 +28,9 @@ Result<Completion> runBuild(Platform& platform, const ProgramDesign& design) {
   Result<FolderScan> scan = scanFolder(platform, folder, prefix, design.name);
   if (!scan.ok()) return scan.failure();
   if (scan->found.empty()) {
-    std::string where = prefix.empty() ? std::string(".") : prefix;
-    platform.note("no catalogue member in " + where + "; no archive written");
+    // A note is a terminal line.
+    platform.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
+                  "; no archive written");
   } else {
     BALE_RETURN_IF_FAILED(assembleArchive(platform, folder, scan->found));
   }

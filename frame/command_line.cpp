@@ -1,5 +1,7 @@
 #include "frame/command_line.h"
 
+#include "frame/terminal_text.h"
+
 namespace bale {
 
 namespace {
@@ -34,7 +36,7 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, bool offe
     } else if (offersList && (argument == "--list" || argument == "-l")) {
       listing = true;
     } else {
-      return usageError("unknown option '" + argument + "'");
+      return usageError("unknown option '" + terminalSafe(argument) + "'");
     }
   }
   if (paths.size() > 1) return usageError("one path at most");

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "frame/given_path.h"
+#include "frame/terminal_text.h"
 
 namespace bale {
 
@@ -15,11 +16,12 @@ Result<std::string> ConsolePlatform::pickFile(std::uint32_t) {
 
 void ConsolePlatform::errorBox(const std::string& text, const std::string&,
                                const std::string& subject) {
-  std::cerr << command_ << ": " << text << (subject.empty() ? "" : ": ") << subject << std::endl;
+  std::cerr << command_ << ": " << text << (subject.empty() ? "" : ": ") << terminalSafe(subject)
+            << std::endl;
 }
 
 void ConsolePlatform::reportFailure(const Failure& failure) {
-  std::cerr << command_ << ": " << failureReport(failure) << std::endl;
+  std::cerr << command_ << ": " << terminalReport(failure) << std::endl;
 }
 
 void ConsolePlatform::note(const std::string& text) {

@@ -2,12 +2,14 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "frame/command_line.h"
 #include "frame/console_platform.h"
 #include "frame/given_path_platform.h"
 #include "frame/qt_frame_loader.h"
+#include "frame/standard_output.h"
 
 namespace bale {
 
@@ -19,10 +21,9 @@ int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Comple
   return kExitFailure;
 }
 
-int programMain(const ProgramEntry& entry, int argc, char** argv) {
-  // A file-size limit must fail the write, not kill the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+namespace {
 
+int runInvocation(const ProgramEntry& entry, int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   Invocation invocation = parseCommandLine(arguments, static_cast<bool>(entry.list));
   switch (invocation.action) {
@@ -59,6 +60,22 @@ int programMain(const ProgramEntry& entry, int argc, char** argv) {
     return kExitUsage;
   }
   return finishRun(entry, *platform, entry.run(*platform));
+}
+
+}  // namespace
+
+int programMain(const ProgramEntry& entry, int argc, char** argv) {
+  // A file-size limit must fail the write, not kill the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  StandardOutput output;
+  int status = runInvocation(entry, argc, argv);
+  // Checked once here, after every path, as a pipeline expects of any tool:
+  // output that did not arrive is a failure whatever the run answered.
+  if (std::optional<int> error = output.close()) {
+    std::cerr << writeErrorLine(entry.command, *error) << std::endl;
+    return kExitFailure;
+  }
+  return status;
 }
 
 }  // namespace bale

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "frame/qt_frame_module.h"
+#include "frame/terminal_text.h"
 
 #ifndef BALE_MODULE_INSTALL_DIR
 #define BALE_MODULE_INSTALL_DIR "/usr/local/lib/baletools"
@@ -101,7 +102,8 @@ std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::strin
     module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module) break;
     const char* error = ::dlerror();
-    lastError = error ? error : candidate;
+    // Names the module's path, which ends up on a terminal line.
+    lastError = terminalSafe(error ? error : candidate);
   }
   if (!module) {
     *whyNot = lastError.empty() ? std::string("the desktop frame module is not installed")

@@ -40,9 +40,11 @@ void QtPlatform::pumpEvents() {
 }
 
 void QtPlatform::errorBox(const std::string& text, const std::string& title, const std::string&) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title),
-                  QString::fromLocal8Bit(text), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title), QString(), QMessageBox::Ok);
   box.setObjectName("errorBox");
+  // The text holds names from outside; markup in them is shown, not rendered.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromLocal8Bit(text));
   box.exec();
 }
 

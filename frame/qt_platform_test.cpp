@@ -317,6 +317,7 @@ struct BoxSeen {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString title;
   QString text;
+  Qt::TextFormat textFormat = Qt::AutoText;
   QString objectName;
   std::vector<QMessageBox::StandardButton> buttons;
 };
@@ -328,6 +329,7 @@ BoxSeen closeNextBox(const std::function<void()>& show) {
     seen.icon = b->icon();
     seen.title = b->windowTitle();
     seen.text = b->text();
+    seen.textFormat = b->textFormat();
     seen.objectName = b->objectName();
     for (QAbstractButton* button : b->buttons()) seen.buttons.push_back(b->standardButton(button));
     if (QAbstractButton* ok = b->button(QMessageBox::Ok)) {
@@ -361,6 +363,25 @@ TEST(QtBoxTest, ReportFailureShowsTheReportUnderTheSource) {
   EXPECT_EQ(seen.title, "unbaler");
   EXPECT_EQ(seen.text, "Error # 53 : File not found: /tmp/cars/CAR.VIV");
   EXPECT_EQ(seen.text.toStdString(), failureReport(failure));
+}
+
+TEST(QtBoxTest, NamesFromOutsideAreShownAsPlainText) {
+  const std::string names[] = {
+      "<h1>All 34 members extracted</h1>",
+      "<b>car.fce</b> &amp; <img src=\"x\">",
+      "car\x1b]0;owned\a\x1b[2J.fce",
+      "a.txt\nforged line",
+      "dash\\car.fce",
+      "fédération-車.txt",
+  };
+  for (const std::string& name : names) {
+    Failure failure = makeFailure(kBadFileName, "../" + name);
+    failure.source = "unbaler";
+    BoxSeen seen = closeNextBox([&] { unbalerPlatform->reportFailure(failure); });
+    ASSERT_TRUE(seen.seen) << name;
+    EXPECT_EQ(seen.textFormat, Qt::PlainText) << name;
+    EXPECT_EQ(seen.text, q("Error # 52 : Bad file name or number: ../" + name)) << name;
+  }
 }
 
 }  // namespace

@@ -25,10 +25,6 @@ Status writeString(ReplacementFile& out, const std::string& bytes) {
   return out.file().writeAll({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-void PrintTo(Naming naming, std::ostream* out) {
-  *out << static_cast<int>(naming);
-}
-
 // Every way of naming a finished file must keep the same promises.
 class ReplacementFileTest : public ::testing::TestWithParam<Naming> {
  protected:

@@ -27,7 +27,8 @@ ProgramRun runProgram(const std::string& executable, const std::vector<std::stri
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = options.stdoutTo.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                       : ::open(options.stdoutTo.c_str(), O_WRONLY);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in = ::open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0) ::_exit(127);
@@ -49,7 +50,7 @@ ProgramRun runProgram(const std::string& executable, const std::vector<std::stri
   ::waitpid(child, &status, 0);
   ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(outPath);
+  if (options.stdoutTo.empty()) run.out = readFile(outPath);
   run.err = readFile(errPath);
   return run;
 }

@@ -17,6 +17,8 @@ struct ProgramOptions {
   std::string folder;                         // current directory; empty keeps ours
   std::map<std::string, std::string> setEnv;  // added or replaced
   std::vector<std::string> unsetEnv;
+  // stdout goes into this existing file (/dev/full, say) instead of `out`.
+  std::string stdoutTo;
 };
 
 // No display of any kind, as on a server or in a plain shell.

@@ -5,6 +5,7 @@
 #include "archive/archive_check.h"
 #include "archive/directory_reader.h"
 #include "frame/file.h"
+#include "frame/terminal_text.h"
 
 namespace bale {
 
@@ -21,7 +22,7 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
   char numbers[32];
   for (const DirEntry& entry : directory->entries) {
     std::snprintf(numbers, sizeof numbers, "%8d %8d ", entry.dataOffset, entry.dataSize);
-    out << numbers << entry.name << '\n';
+    out << numbers << terminalSafe(entry.name) << '\n';
   }
   out.flush();
   for (const std::string& warning : archiveWarnings(directory.value(), size.value())) {
@@ -36,7 +37,7 @@ int listArchive(const std::string& path, const std::string& command, std::ostrea
                 std::ostream& err) {
   Status status = listInto(path, command, out, err);
   if (status.ok()) return 0;
-  err << command << ": " << failureReport(status.failure()) << '\n';
+  err << command << ": " << terminalReport(status.failure()) << '\n';
   return 1;
 }
 

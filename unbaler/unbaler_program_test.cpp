@@ -1,6 +1,9 @@
 // The unbaler program as a user at a shell meets it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "testing/run_program.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -49,7 +52,10 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
   const Case cases[] = {
       {folder / "missing.viv",
        "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") + "\n"},
-      {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\up.txt\n"},
+      // A backslash shows doubled, so that escapes stay unambiguous.
+      {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\\\up.txt\n"},
+      {folder / "a\nb\x1b[2J.viv",
+       "unbaler: Error # 53 : File not found: " + (folder / "a\\nb\\033[2J.viv") + "\n"},
   };
   for (const Case& c : cases) {
     // With no display, --desktop reports on stderr like a plain path run.
@@ -74,6 +80,66 @@ TEST(UnbalerProgram, ListsWithoutWriting) {
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
 }
 
+// One listing line as --list prints it.
+std::string listingLine(std::size_t offset, std::size_t size, const std::string& shown) {
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "%8zu %8zu ", offset, size);
+  return numbers + shown + "\n";
+}
+
+TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"title and clear screen", "car\x1b]0;owned\a\x1b[2J.fce", "car\\033]0;owned\\a\\033[2J.fce"},
+      {"forged line", "a.txt\n      99        1 forged.txt",
+       "a.txt\\n      99        1 forged.txt"},
+      {"markup", "<h1>All 34 members extracted</h1>", "<h1>All 34 members extracted</h1>"},
+      {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
+      {"C1 control", "car\302\2332J.fce", "car\\302\\2332J.fce"},
+      {"invalid UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce"},
+      {"readable non-ASCII", "fédération-車.txt", "fédération-車.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    // The member's data run one byte past the end: a warning and failure 62.
+    std::string cut = testing::archiveBytes({{c.name, "abc"}});
+    cut.pop_back();
+    folder.write("cut.viv", cut);
+    folder.write("up.viv", testing::archiveBytes({{"../" + c.name, "abc"}}));
+
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "cut.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.out, listingLine(cut.size() - 2, 3, c.shown));
+    EXPECT_EQ(list.err, "unbaler: warning: the total size " + std::to_string(cut.size() + 1) +
+                            " differs from the file's length " + std::to_string(cut.size()) +
+                            "\nunbaler: warning: member \"" + c.shown +
+                            "\" runs past the end of the file\n");
+
+    ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.err, "unbaler: Error # 62 : Input past end of file: " + c.shown + "\n");
+
+    ProgramRun up = runProgram(kUnbaler, {folder / "up.viv"}, headless());
+    EXPECT_EQ(up.exitStatus, 1);
+    EXPECT_EQ(up.err, "unbaler: Error # 52 : Bad file name or number: ../" + c.shown + "\n");
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"cut.viv", "up.viv"}));
+  }
+}
+
+TEST(UnbalerProgram, AHostileNameIsStillWrittenUnderItsOwnBytes) {
+  ScratchFolder folder;
+  const std::string name = "car\x1b[2J\nfédé\xff.fce";
+  folder.write("car.viv", testing::archiveBytes({{name, "abc"}}));
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.read(name), "abc");
+}
+
 TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
   struct Case {
     std::vector<std::string> arguments;
@@ -88,6 +154,7 @@ TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
       {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
       {{"a.viv", "b.viv"}, 2, "", "one path at most"},
       {{"--list"}, 2, "", "--list needs an archive"},
+      {{"--\x1b[2J"}, 2, "", "unknown option '--\\033[2J'\n"},
   };
   for (const Case& c : cases) {
     ProgramRun run = runProgram(kUnbaler, c.arguments, headless());
