@@ -1,7 +1,13 @@
 #include "unbaler/extraction_run.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 
@@ -281,6 +287,82 @@ TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(folder.read("a.txt"), "first");
   EXPECT_EQ(folder.read("big.bin"), "old contents");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"a.txt", "big.bin", "car.viv"}));
+}
+
+// The folder the run cannot enter ends it before anything is opened, and
+// nothing lands in the folder that was current instead.
+TEST_F(ExtractionRun, AFolderThatCannotBeEnteredEndsTheRun) {
+  std::filesystem::create_directory(folder.path() / "shut");
+  folder.write("shut/car.viv", testing::workedExampleArchive());
+  ::chmod((folder / "shut").c_str(), 0600);
+  ::chmod(folder.path().c_str(), 0755);
+  ::chmod(elsewhere.path().c_str(), 0777);
+  std::filesystem::current_path(elsewhere.path());
+  int number = testing::asOrdinaryUser([&] {
+    RecordingPlatform run(folder / "shut/car.viv");
+    Status status = runExtraction(run, unbalerDesign());
+    return status.ok() ? 0 : status.failure().number;
+  });
+  EXPECT_EQ(number, kPermissionDenied);
+  EXPECT_TRUE(elsewhere.list().empty());
+}
+
+// An ordinary user who may write the archive's folder swaps a member's
+// sub-folder with a link to a folder outside, over and over, while root
+// extracts. Each run either writes inside or refuses the link; nothing,
+// not even a temporary file, may ever appear outside.
+TEST(ExtractionRace, ASwappedFolderLinkNeverLeadsAWriteOutside) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the swapping to an ordinary user";
+  ScratchFolder scratch;
+  const std::string box = scratch / "box";
+  const std::string outside = scratch / "outside";
+  for (const std::string& made : {box, outside, box + "/d"}) {
+    std::filesystem::create_directory(made);
+    ::chmod(made.c_str(), 0777);
+  }
+  ::chmod(scratch.path().c_str(), 0755);
+  std::filesystem::create_directory_symlink(outside, box + "/swap");
+  testing::writeFile(box + "/car.viv", archiveBytes({{"d\\x", "member bytes"}}));
+
+  // Stopped however the test ends.
+  struct Swapper {
+    pid_t pid = ::fork();
+    void stop() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~Swapper() { stop(); }
+  } swapper;
+  ASSERT_GE(swapper.pid, 0);
+  if (swapper.pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+    const std::string d = box + "/d";
+    const std::string swap = box + "/swap";
+    for (;;) ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+  }
+
+  int written = 0;
+  int refused = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int run = 0; run < 400 && std::chrono::steady_clock::now() < deadline; ++run) {
+    RecordingPlatform platform(box + "/car.viv");
+    Status status = runExtraction(platform, unbalerDesign());
+    if (status.ok()) {
+      ++written;
+    } else {
+      EXPECT_EQ(status.failure().number, kPathFileAccess) << failureReport(status.failure());
+      ++refused;
+    }
+    ASSERT_TRUE(std::filesystem::is_empty(outside)) << "after run " << run;
+  }
+  swapper.stop();
+  EXPECT_GT(written, 0);
+  EXPECT_GT(refused, 0) << "the swap never won a race; the test proved nothing";
+  for (const auto& item : std::filesystem::recursive_directory_iterator(box)) {
+    EXPECT_EQ(item.path().filename().string().rfind(".bale-", 0), std::string::npos) << item.path();
+  }
 }
 
 }  // namespace
