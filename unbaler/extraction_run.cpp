@@ -53,7 +53,7 @@ Status runExtraction(Platform& platform, const ProgramDesign& design) {
 
   Result<File> archive = File::openForReading(chosen.value());
   if (!archive.ok()) return archive.failure();
-  Result<ArchiveDirectory> directory = readDirectory(archive.value(), chosen.value());
+  Result<DirectoryReader> directory = DirectoryReader::check(archive.value(), chosen.value());
   if (!directory.ok()) return directory.failure();
   Result<std::uint64_t> archiveSize = archive->size();
   if (!archiveSize.ok()) return archiveSize.failure();
@@ -63,10 +63,9 @@ Status runExtraction(Platform& platform, const ProgramDesign& design) {
       std::filesystem::canonical(std::filesystem::current_path(error), error);
   if (error) return failureFromErrno(error.value(), ".");
 
-  for (const DirEntry& entry : directory->entries) {
-    BALE_RETURN_IF_FAILED(
-        extractMember(platform, archive.value(), archiveSize.value(), folder, entry));
-  }
+  BALE_RETURN_IF_FAILED(directory->forEachEntry([&](const DirEntry& entry) {
+    return extractMember(platform, archive.value(), archiveSize.value(), folder, entry);
+  }));
   return archive->close();
 }
 
