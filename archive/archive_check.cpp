@@ -13,38 +13,35 @@ std::string quoted(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> archiveWarnings(const ArchiveDirectory& directory,
-                                         std::uint64_t fileSize) {
-  std::vector<std::string> warnings;
-  const ArchiveHeader& header = directory.header;
-  if (header.magic != kMagic) warnings.push_back("the magic is not \"BIGF\"");
+ArchiveCheck::ArchiveCheck(const ArchiveHeader& header, std::uint64_t directoryEnd,
+                           std::uint64_t fileSize)
+    : directoryEnd_(directoryEnd), fileSize_(fileSize), expectedOffset_(directoryEnd) {
+  if (header.magic != kMagic) warnings_.push_back("the magic is not \"BIGF\"");
   if (static_cast<std::uint64_t>(header.totalSize) != fileSize) {
-    warnings.push_back("the total size " + std::to_string(header.totalSize) +
-                       " differs from the file's length " + std::to_string(fileSize));
+    warnings_.push_back("the total size " + std::to_string(header.totalSize) +
+                        " differs from the file's length " + std::to_string(fileSize));
   }
-  if (static_cast<std::uint64_t>(header.headerSize) != directory.directoryEnd) {
-    warnings.push_back("the header size " + std::to_string(header.headerSize) +
-                       " differs from the directory's end " +
-                       std::to_string(directory.directoryEnd));
+  if (static_cast<std::uint64_t>(header.headerSize) != directoryEnd) {
+    warnings_.push_back("the header size " + std::to_string(header.headerSize) +
+                        " differs from the directory's end " + std::to_string(directoryEnd));
   }
-  std::uint64_t expectedOffset = directory.directoryEnd;
-  for (const DirEntry& entry : directory.entries) {
-    std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
-    if (static_cast<std::uint64_t>(entry.dataOffset) != expectedOffset) {
-      warnings.push_back("member " + quoted(entry.name) + " begins at " +
-                         std::to_string(entry.dataOffset) + ", not right after the one before (" +
-                         std::to_string(expectedOffset) + ")");
-    }
-    if (end > fileSize) {
-      warnings.push_back("member " + quoted(entry.name) + " runs past the end of the file");
-    }
-    if (static_cast<std::uint64_t>(entry.dataOffset) < directory.directoryEnd &&
-        entry.dataSize > 0) {
-      warnings.push_back("member " + quoted(entry.name) + " begins inside the directory");
-    }
-    expectedOffset = end;
+}
+
+void ArchiveCheck::add(const DirEntry& entry) {
+  std::uint64_t offset = static_cast<std::uint64_t>(entry.dataOffset);
+  std::uint64_t end = offset + static_cast<std::uint64_t>(entry.dataSize);
+  if (offset != expectedOffset_) {
+    warnings_.push_back("member " + quoted(entry.name) + " begins at " +
+                        std::to_string(entry.dataOffset) + ", not right after the one before (" +
+                        std::to_string(expectedOffset_) + ")");
   }
-  return warnings;
+  if (end > fileSize_) {
+    warnings_.push_back("member " + quoted(entry.name) + " runs past the end of the file");
+  }
+  if (offset < directoryEnd_ && entry.dataSize > 0) {
+    warnings_.push_back("member " + quoted(entry.name) + " begins inside the directory");
+  }
+  expectedOffset_ = end;
 }
 
 }  // namespace bale

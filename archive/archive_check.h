@@ -4,13 +4,33 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_layout.h"
 
 namespace bale {
 
-// One line each, for a terminal: member names in them are escaped.
-std::vector<std::string> archiveWarnings(const ArchiveDirectory& directory, std::uint64_t fileSize);
+// Fed the entries one at a time in directory order; holds none of them.
+// Warnings are one line each, for a terminal: member names in them are
+// escaped.
+class ArchiveCheck {
+ public:
+  // Checks the header at once.
+  ArchiveCheck(const ArchiveHeader& header, std::uint64_t directoryEnd, std::uint64_t fileSize);
+
+  // Checks the next entry in directory order.
+  void add(const DirEntry& entry);
+
+  // The warnings found since the last call, so that a caller can pass them
+  // on as they come rather than let them pile up.
+  std::vector<std::string> take() { return std::exchange(warnings_, {}); }
+
+ private:
+  std::uint64_t directoryEnd_;
+  std::uint64_t fileSize_;
+  std::uint64_t expectedOffset_;  // where the next entry's data would begin
+  std::vector<std::string> warnings_;
+};
 
 }  // namespace bale

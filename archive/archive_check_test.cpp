@@ -5,50 +5,67 @@
 namespace bale {
 namespace {
 
-ArchiveDirectory wellFormed() {
-  ArchiveDirectory directory;
-  directory.header = {kMagic, 2149, 2, 49};
-  directory.entries = {{49, 100, "carp.txt"}, {149, 2000, "car.fce"}};
-  directory.directoryEnd = 49;
-  return directory;
+struct Fixture {
+  ArchiveHeader header = {kMagic, 2149, 2, 49};
+  std::vector<DirEntry> entries = {{49, 100, "carp.txt"}, {149, 2000, "car.fce"}};
+  std::uint64_t directoryEnd = 49;
+};
+
+std::vector<std::string> warningsOf(const Fixture& archive, std::uint64_t fileSize) {
+  ArchiveCheck check(archive.header, archive.directoryEnd, fileSize);
+  std::vector<std::string> warnings = check.take();
+  for (const DirEntry& entry : archive.entries) {
+    check.add(entry);
+    for (std::string& warning : check.take()) warnings.push_back(std::move(warning));
+  }
+  return warnings;
 }
 
 TEST(ArchiveCheck, AWellFormedArchiveHasNoWarnings) {
-  EXPECT_TRUE(archiveWarnings(wellFormed(), 2149).empty());
+  EXPECT_TRUE(warningsOf(Fixture(), 2149).empty());
 }
 
 TEST(ArchiveCheck, NamesEachBrokenRule) {
   struct Case {
     const char* what;
-    void (*breakIt)(ArchiveDirectory&);
+    void (*breakIt)(Fixture&);
     std::uint64_t fileSize;
     const char* expected;
   };
   const Case cases[] = {
       {"magic",
-       [](ArchiveDirectory& d) {
-         d.header.magic = {'B', 'I', 'G', '4'};
+       [](Fixture& a) {
+         a.header.magic = {'B', 'I', 'G', '4'};
        },
        2149, "magic"},
-      {"total size", [](ArchiveDirectory&) {}, 3000, "total size 2149"},
-      {"header size", [](ArchiveDirectory& d) { d.header.headerSize = 50; }, 2149,
-       "header size 50"},
-      {"gap", [](ArchiveDirectory& d) { d.entries[1].dataOffset = 150; }, 2150,
-       "\"car.fce\" begins at 150"},
-      {"past the end", [](ArchiveDirectory&) {}, 2000, "\"car.fce\" runs past the end"},
-      {"into the directory", [](ArchiveDirectory& d) { d.entries[0].dataOffset = 10; }, 2149,
+      {"total size", [](Fixture&) {}, 3000, "total size 2149"},
+      {"header size", [](Fixture& a) { a.header.headerSize = 50; }, 2149, "header size 50"},
+      {"gap", [](Fixture& a) { a.entries[1].dataOffset = 150; }, 2150, "\"car.fce\" begins at 150"},
+      {"past the end", [](Fixture&) {}, 2000, "\"car.fce\" runs past the end"},
+      {"into the directory", [](Fixture& a) { a.entries[0].dataOffset = 10; }, 2149,
        "\"carp.txt\" begins inside the directory"},
   };
   for (const Case& c : cases) {
-    ArchiveDirectory directory = wellFormed();
-    c.breakIt(directory);
-    std::vector<std::string> warnings = archiveWarnings(directory, c.fileSize);
+    Fixture archive;
+    c.breakIt(archive);
+    std::vector<std::string> warnings = warningsOf(archive, c.fileSize);
     bool found = false;
     for (const std::string& warning : warnings) {
       found = found || warning.find(c.expected) != std::string::npos;
     }
     EXPECT_TRUE(found) << c.what;
   }
+}
+
+TEST(ArchiveCheck, EachEntryIsJudgedAfterTheOneBeforeItAndWarnedOnce) {
+  // The second entry's gap moves the expected offset on: the third, right
+  // after it, is fine.
+  Fixture archive;
+  archive.header.memberCount = 3;
+  archive.entries = {{49, 100, "a"}, {200, 10, "b"}, {210, 5, "c"}};
+  EXPECT_EQ(
+      warningsOf(archive, 2149),
+      std::vector<std::string>{"member \"b\" begins at 200, not right after the one before (149)"});
 }
 
 }  // namespace

@@ -57,17 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(archive.size() == static_cast<std::size_t>(plan->header.totalSize));
 
   bale::MemorySource source(archive);
-  bale::Result<bale::ArchiveDirectory> back = bale::readDirectory(source, "built");
+  bale::Result<bale::DirectoryReader> back = bale::DirectoryReader::check(source, "built");
   check(back.ok());
-  check(back->header.totalSize == plan->header.totalSize);
-  check(back->header.headerSize == plan->header.headerSize);
-  check(back->directoryEnd == static_cast<std::uint64_t>(plan->header.headerSize));
-  check(back->entries.size() == members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const bale::DirEntry& entry = back->entries[i];
+  check(back->header().totalSize == plan->header.totalSize);
+  check(back->header().headerSize == plan->header.headerSize);
+  check(back->directoryEnd() == static_cast<std::uint64_t>(plan->header.headerSize));
+  check(static_cast<std::size_t>(back->header().memberCount) == members.size());
+  std::size_t i = 0;
+  bale::Status walked = back->forEachEntry([&](const bale::DirEntry& entry) {
+    check(i < members.size());
     check(entry.name == members[i].name);
     check(static_cast<std::uint64_t>(entry.dataSize) == members[i].size);
     check(archive.compare(entry.dataOffset, entry.dataSize, contents[i]) == 0);
-  }
+    ++i;
+    return bale::Status();
+  });
+  check(walked.ok() && i == members.size());
   return 0;
 }

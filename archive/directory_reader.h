@@ -1,17 +1,51 @@
-// The reading pass: one forward pass over the header and the directory.
+// The directory in two passes over one open source, holding no entry: the
+// first reads it whole and keeps a hash of each block, the second reads it
+// again and hands the entries out one at a time, block by verified block.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "archive/archive_layout.h"
 #include "frame/byte_source.h"
 
 namespace bale {
 
-// Reads the header and `memberCount` entries from the start of `source`. It
-// checks nothing of the archive's own claims; a source that ends inside the
-// header, an entry or a name is failure 62, naming `subject`. Entries grow
-// with the bytes actually read, never with the count.
-Result<ArchiveDirectory> readDirectory(ByteSource& source, const std::string& subject);
+inline constexpr std::size_t kDirectoryBlockLength = 64 * 1024;
+
+class DirectoryReader {
+ public:
+  // The first pass: reads the header and `memberCount` entries from the
+  // start of `source`, which must outlive the reader. It checks nothing of
+  // the archive's own claims; a source that ends inside the header, an entry
+  // or a name is failure 62, naming `subject`. What it keeps grows with the
+  // bytes read (one hash per `blockLength` bytes), never with the count.
+  static Result<DirectoryReader> check(ByteSource& source, std::string subject,
+                                       std::size_t blockLength = kDirectoryBlockLength);
+
+  const ArchiveHeader& header() const { return header_; }
+  // The offset after the last terminator read.
+  std::uint64_t directoryEnd() const { return directoryEnd_; }
+
+  // The second pass: hands every entry to `visit` in directory order, in one
+  // DirEntry reused from entry to entry, and stops at the first failing visit
+  // with its failure. A block whose bytes differ from the first pass is
+  // failure 75 naming the subject, before any entry lying in it is handed out.
+  Status forEachEntry(const std::function<Status(const DirEntry&)>& visit) const;
+
+ private:
+  DirectoryReader(ByteSource& source, std::string subject, std::size_t blockLength)
+      : source_(&source), subject_(std::move(subject)), blockLength_(blockLength) {}
+
+  ByteSource* source_;
+  std::string subject_;
+  std::size_t blockLength_;
+  ArchiveHeader header_;
+  std::uint64_t directoryEnd_ = 0;
+  std::vector<std::uint64_t> blockHashes_;
+};
 
 }  // namespace bale

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "frame/file.h"
 #include "frame/memory_source.h"
@@ -16,30 +16,65 @@ namespace {
 using testing::entryBytes;
 using testing::valueField;
 
-// Small pieces, so that reads cross every boundary.
-Result<ArchiveDirectory> readBytes(const std::string& bytes) {
-  MemorySource source(bytes, 3);
-  return readDirectory(source, "test.viv");
+constexpr std::size_t kBlock = kDirectoryBlockLength;
+
+std::string header(std::uint32_t count) {
+  return "BIGF" + valueField(0) + valueField(count) + valueField(0);
 }
 
-TEST(DirectoryReader, ReadsTheWorkedExample) {
-  Result<ArchiveDirectory> directory = readBytes(testing::workedExampleArchive());
-  ASSERT_TRUE(directory.ok()) << failureReport(directory.failure());
-  EXPECT_EQ(directory->header.totalSize, 2149);
-  EXPECT_EQ(directory->header.memberCount, 2);
-  EXPECT_EQ(directory->header.headerSize, 49);
-  EXPECT_EQ(directory->directoryEnd, 49u);
+// What the second pass handed out, and how it ended.
+struct Walk {
+  Status status;
+  std::vector<DirEntry> entries;
+};
+
+Walk walk(const DirectoryReader& reader) {
+  Walk result;
+  result.status = reader.forEachEntry([&](const DirEntry& entry) {
+    result.entries.push_back(entry);
+    return Status();
+  });
+  return result;
+}
+
+// Both passes over `bytes`, handed out in small pieces so that reads cross
+// every boundary.
+Result<std::vector<DirEntry>> readBytes(const std::string& bytes) {
+  MemorySource source(bytes, 3);
+  Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
+  if (!reader.ok()) return reader.failure();
+  Walk second = walk(reader.value());
+  if (!second.status.ok()) return second.status.failure();
+  return second.entries;
+}
+
+TEST(DirectoryReader, ReadsTheWorkedExampleInBothPassesAsOftenAsAsked) {
+  std::string bytes = testing::workedExampleArchive();
+  MemorySource source(bytes, 3);
+  Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
+  ASSERT_TRUE(reader.ok()) << failureReport(reader.failure());
+  EXPECT_EQ(reader->header().totalSize, 2149);
+  EXPECT_EQ(reader->header().memberCount, 2);
+  EXPECT_EQ(reader->header().headerSize, 49);
+  EXPECT_EQ(reader->directoryEnd(), 49u);
   std::vector<DirEntry> expected = {{49, 100, "carp.txt"}, {149, 2000, "car.fce"}};
-  EXPECT_EQ(directory->entries, expected);
+  for (int pass = 0; pass < 2; ++pass) {
+    Walk second = walk(reader.value());
+    ASSERT_TRUE(second.status.ok()) << failureReport(second.status.failure());
+    EXPECT_EQ(second.entries, expected);
+  }
 }
 
 TEST(DirectoryReader, ReadsTheEmptyArchive) {
-  Result<ArchiveDirectory> directory =
-      readBytes(std::string("BIGF\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x00\x10", 16));
-  ASSERT_TRUE(directory.ok());
-  EXPECT_EQ(directory->header.memberCount, 0);
-  EXPECT_TRUE(directory->entries.empty());
-  EXPECT_EQ(directory->directoryEnd, 16u);
+  std::string bytes("BIGF\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x00\x10", 16);
+  MemorySource source(bytes);
+  Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader->header().memberCount, 0);
+  EXPECT_EQ(reader->directoryEnd(), 16u);
+  Walk second = walk(reader.value());
+  EXPECT_TRUE(second.status.ok());
+  EXPECT_TRUE(second.entries.empty());
 }
 
 TEST(DirectoryReader, ChecksNothingTheArchiveClaims) {
@@ -47,40 +82,61 @@ TEST(DirectoryReader, ChecksNothingTheArchiveClaims) {
   // directory: all read as they stand.
   std::string bytes = "JUNK" + valueField(7, 'x') + valueField(1, '\x01') + valueField(3) +
                       valueField(2, '\xFF') + valueField(5, '\x01') + "a" + std::string(1, '\0');
-  Result<ArchiveDirectory> directory = readBytes(bytes);
-  ASSERT_TRUE(directory.ok());
-  EXPECT_EQ(directory->header.magic, (std::array<char, 4>{'J', 'U', 'N', 'K'}));
-  EXPECT_EQ(directory->header.totalSize, 7);
-  std::vector<DirEntry> expected = {{2, 5, "a"}};
-  EXPECT_EQ(directory->entries, expected);
+  MemorySource source(bytes, 3);
+  Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader->header().magic, (std::array<char, 4>{'J', 'U', 'N', 'K'}));
+  EXPECT_EQ(reader->header().totalSize, 7);
+  EXPECT_EQ(walk(reader.value()).entries, (std::vector<DirEntry>{{2, 5, "a"}}));
 }
 
 TEST(DirectoryReader, KeepsNameBytesAsTheyAre) {
   std::string name = "CAR\\sub \xE9\x7F.fce";
-  std::string bytes = "BIGF" + valueField(0) + valueField(2) + valueField(0) +
-                      entryBytes(1, 2, name) + entryBytes(3, 4, "");
-  Result<ArchiveDirectory> directory = readBytes(bytes);
-  ASSERT_TRUE(directory.ok());
-  ASSERT_EQ(directory->entries.size(), 2u);
-  EXPECT_EQ(directory->entries[0].name, name);
-  EXPECT_EQ(directory->entries[1].name, "");
-  EXPECT_EQ(directory->entries[1].dataSize, 4);
+  Result<std::vector<DirEntry>> entries =
+      readBytes(header(2) + entryBytes(1, 2, name) + entryBytes(3, 4, ""));
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries.value(), (std::vector<DirEntry>{{1, 2, name}, {3, 4, ""}}));
 }
 
-TEST(DirectoryReader, ReadsNamesLongerThanItsBuffer) {
-  std::string name(200'000, 'n');
-  std::string bytes =
-      "BIGF" + valueField(0) + valueField(1) + valueField(0) + entryBytes(0, 0, name);
-  MemorySource source(bytes, 1 << 20);
-  Result<ArchiveDirectory> directory = readDirectory(source, "x");
-  ASSERT_TRUE(directory.ok());
-  EXPECT_EQ(directory->entries[0].name, name);
-  EXPECT_EQ(directory->directoryEnd, bytes.size());
+TEST(DirectoryReader, ReadsANameLongerThanSeveralBlocks) {
+  std::string name(3 * kBlock + 100, 'n');
+  std::string bytes = header(2) + entryBytes(0, 0, name) + entryBytes(7, 8, "after");
+  for (std::size_t piece : {std::size_t{3}, std::size_t{1} << 20}) {
+    MemorySource source(bytes, piece);
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "x");
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->directoryEnd(), bytes.size());
+    Walk second = walk(reader.value());
+    ASSERT_TRUE(second.status.ok());
+    EXPECT_EQ(second.entries, (std::vector<DirEntry>{{0, 0, name}, {7, 8, "after"}}));
+  }
+}
+
+TEST(DirectoryReader, ReadsEntriesLyingAcrossABlocksEnd) {
+  // A padding entry puts the 11 bytes of "ab"'s entry at every position
+  // around the first block's end: fields cut, name cut, terminator alone in
+  // the next block, ending right at it; then the 10 bytes of "c" follow, so
+  // the directory itself ends before, at and after the block's end.
+  for (std::size_t before = 0; before <= 22; ++before) {
+    std::size_t padding = kBlock - before - kHeaderLength - kEntryFixedLength;
+    std::string bytes = header(3) + entryBytes(1, 2, std::string(padding, 'p')) +
+                        entryBytes(3, 4, "ab") + entryBytes(5, 6, "c") + "data";
+    MemorySource source(bytes, 1000);
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "x");
+    ASSERT_TRUE(reader.ok()) << before;
+    EXPECT_EQ(reader->directoryEnd(), bytes.size() - 4) << before;
+    Walk second = walk(reader.value());
+    ASSERT_TRUE(second.status.ok()) << before;
+    std::vector<DirEntry> expected = {{1, 2, std::string(padding, 'p')}, {3, 4, "ab"}, {5, 6, "c"}};
+    EXPECT_EQ(second.entries, expected) << before;
+  }
 }
 
 TEST(DirectoryReader, StopsAtTheEndOfTheFileWithFailure62) {
   std::string example = testing::workedExampleArchive();
-  std::string header = example.substr(0, 16);
+  // A directory of two blocks and a bit.
+  std::string twoBlocks = header(3) + entryBytes(0, 0, std::string(kBlock, 'a')) +
+                          entryBytes(0, 0, std::string(kBlock - 40, 'b')) + entryBytes(0, 0, "c");
   struct Case {
     const char* what;
     std::string bytes;
@@ -89,31 +145,166 @@ TEST(DirectoryReader, StopsAtTheEndOfTheFileWithFailure62) {
       {"empty file", ""},
       {"inside the magic", "BIG"},
       {"inside the header", example.substr(0, 11)},
-      {"header without its entries", header},
+      {"header without its entries", example.substr(0, 16)},
       {"inside an entry's value fields", example.substr(0, 22)},
       {"name without its 0 byte", example.substr(0, 30)},
       {"second entry missing", example.substr(0, 33)},
+      {"last 0 byte missing", example.substr(0, 48)},
+      {"at the end of a full first block", twoBlocks.substr(0, kBlock)},
+      {"one byte into the second block", twoBlocks.substr(0, kBlock + 1)},
+      {"at the end of a full second block", twoBlocks.substr(0, 2 * kBlock)},
+      {"last entry cut in the third block", twoBlocks.substr(0, twoBlocks.size() - 1)},
       // A huge count in a tiny file fails at the end, not on memory.
-      {"count far beyond the file",
-       "BIGF" + valueField(0) + valueField(16'777'215) + valueField(0) + entryBytes(0, 0, "a")},
+      {"count far beyond the file", header(16'777'215) + entryBytes(0, 0, "a")},
   };
   for (const Case& c : cases) {
-    Result<ArchiveDirectory> directory = readBytes(c.bytes);
-    ASSERT_FALSE(directory.ok()) << c.what;
-    EXPECT_EQ(directory.failure().number, kPastEndOfFile) << c.what;
-    EXPECT_EQ(directory.failure().description, "Input past end of file");
-    EXPECT_EQ(directory.failure().subject, "test.viv");
+    MemorySource source(c.bytes, 1000);
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
+    ASSERT_FALSE(reader.ok()) << c.what;
+    EXPECT_EQ(reader.failure().number, kPastEndOfFile) << c.what;
+    EXPECT_EQ(reader.failure().description, "Input past end of file");
+    EXPECT_EQ(reader.failure().subject, "test.viv");
+  }
+  EXPECT_TRUE(readBytes(example.substr(0, 49)).ok());
+  EXPECT_TRUE(readBytes(twoBlocks).ok());
+}
+
+TEST(DirectoryReader, StopsAtTheFirstFailingVisitWithItsFailure) {
+  std::string bytes =
+      header(3) + entryBytes(0, 0, "a") + entryBytes(0, 0, "b") + entryBytes(0, 0, "c");
+  MemorySource source(bytes);
+  Result<DirectoryReader> reader = DirectoryReader::check(source, "x");
+  ASSERT_TRUE(reader.ok());
+  std::vector<std::string> visited;
+  Status status = reader->forEachEntry([&](const DirEntry& entry) {
+    visited.push_back(entry.name);
+    return entry.name == "b" ? Status(makeFailure(kBadFileName, "b")) : Status();
+  });
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kBadFileName);
+  EXPECT_EQ(status.failure().subject, "b");
+  EXPECT_EQ(visited, (std::vector<std::string>{"a", "b"}));
+}
+
+// A directory of 150 entries of 1,009 bytes over two blocks and a bit; the
+// 65th and the 130th lie across a block's end.
+constexpr std::size_t kEntries = 150;
+static_assert(16 + 64 * 1009 < kBlock && kBlock < 16 + 65 * 1009);
+
+std::string threeBlocks() {
+  std::string bytes = header(kEntries);
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    bytes += entryBytes(i, 1, std::string(1000, static_cast<char>('a' + i % 26)));
+  }
+  return bytes + "member data";
+}
+
+// How many entries of threeBlocks() lie wholly before the block of `offset`.
+std::size_t entriesBeforeBlockOf(std::size_t offset) {
+  std::size_t blockStart = offset / kBlock * kBlock;
+  std::size_t count = 0;
+  while (count < kEntries && kHeaderLength + (count + 1) * 1009 <= blockStart) ++count;
+  return count;
+}
+
+TEST(DirectoryReader, AChangeBetweenThePassesIs75BeforeAnyEntryOfItsBlock) {
+  const std::string original = threeBlocks();
+  const std::size_t end = original.size() - 11;
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    char value;
+  };
+  const Case cases[] = {
+      {"the header's count", 11, 79},
+      {"a name in the first block", 5000, '!'},
+      {"the entry across the block's end, in its second block", kBlock + 2, '!'},
+      {"an entry's fields in the second block", kHeaderLength + 70 * 1009 + 2, 9},
+      {"a name's 0 byte made part of the name", kHeaderLength + 70 * 1009 - 1, 'x'},
+      {"the last 0 byte", end - 1, 'x'},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = original;
+    MemorySource source(bytes, 5000);
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "car.viv");
+    ASSERT_TRUE(reader.ok()) << c.what;
+    ASSERT_EQ(reader->directoryEnd(), end);
+    bytes[c.offset] = c.value;
+    Walk second = walk(reader.value());
+    ASSERT_FALSE(second.status.ok()) << c.what;
+    EXPECT_EQ(second.status.failure().number, kPathFileAccess) << c.what;
+    EXPECT_EQ(second.status.failure().subject, "car.viv") << c.what;
+    std::size_t before = entriesBeforeBlockOf(c.offset);
+    ASSERT_EQ(second.entries.size(), before) << c.what;
+    for (std::size_t i = 0; i < before; ++i) {
+      EXPECT_EQ(second.entries[i].name, std::string(1000, static_cast<char>('a' + i % 26)))
+          << c.what;
+    }
   }
 }
 
-TEST(DirectoryReader, ReadsFromARealFile) {
-  testing::ScratchFolder folder;
-  folder.write("car.viv", testing::workedExampleArchive());
-  Result<File> file = File::openForReading(folder / "car.viv");
-  ASSERT_TRUE(file.ok());
-  Result<ArchiveDirectory> directory = readDirectory(file.value(), file->path());
-  ASSERT_TRUE(directory.ok());
-  EXPECT_EQ(directory->entries.size(), 2u);
+TEST(DirectoryReader, ChangesOutsideTheDirectoryOrToTheSameBytesPass) {
+  const std::string original = threeBlocks();
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    char value;
+  };
+  const Case cases[] = {
+      {"member data", original.size() - 3, 'X'},
+      {"the same byte written again", kBlock, original[kBlock]},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = original;
+    MemorySource source(bytes);
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "car.viv");
+    ASSERT_TRUE(reader.ok());
+    bytes[c.offset] = c.value;
+    Walk second = walk(reader.value());
+    EXPECT_TRUE(second.status.ok()) << c.what;
+    EXPECT_EQ(second.entries.size(), kEntries) << c.what;
+  }
+}
+
+// The file stays open between the passes while another writer rewrites it
+// in place: the same inode, other bytes.
+TEST(DirectoryReader, AFileRewrittenInPlaceBetweenThePassesIs75) {
+  const std::string original = threeBlocks();
+  std::string renamed = original;
+  renamed[kBlock + 5000] = '!';
+  struct Case {
+    const char* what;
+    std::string rewritten;
+    bool ok;
+    std::size_t handedOut;
+  };
+  const Case cases[] = {
+      {"a name changed in the second block", renamed, false, entriesBeforeBlockOf(kBlock)},
+      {"cut inside the second block", original.substr(0, kBlock + 10), false,
+       entriesBeforeBlockOf(kBlock)},
+      {"cut to nothing", "", false, 0},
+      {"grown after the directory", original + "more data", true, kEntries},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchFolder folder;
+    folder.write("car.viv", original);
+    Result<File> file = File::openForReading(folder / "car.viv");
+    ASSERT_TRUE(file.ok());
+    Result<DirectoryReader> reader = DirectoryReader::check(file.value(), file->path());
+    ASSERT_TRUE(reader.ok()) << c.what;
+    {
+      std::ofstream out(folder / "car.viv", std::ios::binary | std::ios::trunc);
+      out << c.rewritten;
+    }
+    ASSERT_TRUE(file->isSameFileAs(folder / "car.viv"));
+    Walk second = walk(reader.value());
+    EXPECT_EQ(second.status.ok(), c.ok) << c.what;
+    if (!c.ok) {
+      EXPECT_EQ(second.status.failure().number, kPathFileAccess) << c.what;
+      EXPECT_EQ(second.status.failure().subject, folder / "car.viv") << c.what;
+    }
+    EXPECT_EQ(second.entries.size(), c.handedOut) << c.what;
+  }
 }
 
 }  // namespace

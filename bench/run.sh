@@ -2,7 +2,8 @@
 # Speed and memory of both programs against tar on the same members, and the
 # in-process extraction throughput against a plain copy. Prints the figures;
 # asserts nothing about them.
-#   bench/run.sh            full size: 64 members (~16 MB) and 34 members (~16 MB)
+#   bench/run.sh            full size: 64 members (~16 MB), 34 members (~16 MB) and a
+#                           sparse archive declaring 16,777,215 entries (151 MB)
 #   bench/run.sh --small    small inputs, for a correctness run in CI
 set -euo pipefail
 
@@ -11,10 +12,12 @@ root="$PWD"
 runs=15
 member_kib=256
 catalogue_kib=480
+declared=16777215
 if [ "${1:-}" = "--small" ]; then
   runs=2
   member_kib=4
   catalogue_kib=4
+  declared=65535
   export BALE_BENCH_SMALL=1
   export BENCH_MIN_TIME="${BENCH_MIN_TIME:-0.05}"
 fi
@@ -81,14 +84,17 @@ python3 bench/compare.py "$runs" \
   "tar -cf" "rm -f '$work/catalogue.tar'" \
   "tar -cf '$work/catalogue.tar' -C '$work/catalogue' $(cd "$work/catalogue" && ls | tr '\n' ' ')"
 
-echo "in-process extraction against a plain copy of the same bytes"
+echo "unbaler ARCHIVE on a sparse archive declaring $declared entries of empty names"
+python3 bench/declared_count.py "$bin/unbaler" "$work" "$declared" "$runs"
+
+echo "in-process: extraction against a plain copy of the same bytes; both directory passes"
 perf="$root/build/release/bench/extraction_perftest"
 TMPDIR="$work" "$perf" --benchmark_format=json --benchmark_min_time="${BENCH_MIN_TIME:-1}" \
   >"$work/perf.json" 2>/dev/null
 python3 - "$work/perf.json" <<'PY'
 import json, sys
-rates = {b["name"].split("/")[0]: b["bytes_per_second"]
-         for b in json.load(open(sys.argv[1]))["benchmarks"]}
+results = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+rates = {name: b["bytes_per_second"] for name, b in results.items()}
 extraction = rates["BM_Extraction"]
 members, whole = rates["BM_PlainCopyOfMembers"], rates["BM_PlainCopy"]
 mib = 2**20
@@ -97,4 +103,8 @@ print(f"  plain copy of the 64 members {members / mib:8.1f} MiB/s"
       f"   extraction at {extraction / members:.0%} of it")
 print(f"  plain copy as one file       {whole / mib:8.1f} MiB/s"
       f"   extraction at {extraction / whole:.0%} of it")
+passes = results["BM_DirectoryBothPasses"]
+print(f"  both directory passes over the sparse archive"
+      f" {passes['real_time']:8.1f} {passes['time_unit']}"
+      f"   {passes['items_per_second'] / 1e6:.1f} M entries/s")
 PY

@@ -8,12 +8,13 @@
 
 namespace bale {
 
-// Something that hands out runs of bytes in order: a file, or memory.
+// Bytes that can be read at any offset, as often as asked: a file, or memory.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Fills `into` as far as the source goes; fewer bytes only at its end.
-  virtual Result<std::size_t> read(std::span<std::uint8_t> into) = 0;
+  // Copies bytes from `offset` into `into` and answers how many. Fewer than
+  // asked is allowed; 0 means the source ends at `offset` or before.
+  virtual Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
 };
 
 }  // namespace bale

@@ -43,7 +43,11 @@ class File : public ByteSource {
   Result<std::uint64_t> size() const;
 
   // Reads from the current position; fewer bytes than asked only at the end.
-  Result<std::size_t> read(std::span<std::uint8_t> into) override;
+  Result<std::size_t> read(std::span<std::uint8_t> into);
+
+  // Reads from `offset` without moving the current position; fewer bytes
+  // than asked only at the end.
+  Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
   // Writes every byte at the current position.
   Status writeAll(std::span<const std::uint8_t> bytes);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -140,6 +141,30 @@ TEST(FileTest, ReadsExactlyAndShortOnlyAtTheEnd) {
   }
   EXPECT_EQ(counts, (std::vector<std::size_t>{4096, 4096, 1808, 0}));
   EXPECT_EQ(got, bytes);
+}
+
+TEST(FileTest, ReadsAtAnyOffsetWithoutMovingThePosition) {
+  ScratchFolder scratch;
+  const std::string bytes = patternBytes(10000, 7);
+  scratch.write("data.bin", bytes);
+  Result<File> opened = File::openForReading(scratch / "data.bin");
+  ASSERT_TRUE(opened.ok());
+  struct Case {
+    std::uint64_t offset;
+    std::size_t got;
+  };
+  const Case cases[] = {{0, 16}, {5000, 16}, {9990, 10}, {10000, 0}, {1ull << 40, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> buffer(16);
+    Result<std::size_t> read = opened->readAt(c.offset, buffer);
+    ASSERT_TRUE(read.ok()) << c.offset;
+    ASSERT_EQ(read.value(), c.got) << c.offset;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.got)),
+              bytes.substr(std::min<std::uint64_t>(c.offset, bytes.size()), c.got));
+  }
+  std::vector<std::uint8_t> head(4);
+  ASSERT_TRUE(opened->read(head).ok());
+  EXPECT_EQ(std::string(head.begin(), head.end()), bytes.substr(0, 4));
 }
 
 TEST(FileTest, EmptyFileReadsNothing) {

@@ -76,12 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<fs::path> named = {archive, place.box / "sub"};
   bale::Result<bale::File> file = bale::File::openForReading(archive.string());
   if (!file.ok()) std::abort();  // the run must never have replaced the archive
-  bale::Result<bale::ArchiveDirectory> directory = bale::readDirectory(file.value(), "in");
+  bale::Result<bale::DirectoryReader> directory = bale::DirectoryReader::check(file.value(), "in");
   if (directory.ok()) {
-    for (const bale::DirEntry& entry : directory->entries) {
+    bale::Status walked = directory->forEachEntry([&](const bale::DirEntry& entry) {
       bale::Result<std::string> path = bale::memberOutputPath(entry.name);
       if (path.ok()) named.insert((place.box / path.value()).lexically_normal());
-    }
+      return bale::Status();
+    });
+    if (!walked.ok()) std::abort();  // nobody changed the archive
   }
   for (const auto& item : fs::directory_iterator(place.root)) {
     if (item.path() != place.box) std::abort();

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "archive/directory_reader.h"
+#include "frame/file.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -96,9 +98,44 @@ void BM_PlainCopyOfMembers(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * in.bytes);
 }
 
+// Both passes, counting the entries handed out.
+bale::Status bothPasses(bale::File& file, std::uint32_t& visited) {
+  bale::Result<bale::DirectoryReader> reader = bale::DirectoryReader::check(file, file.path());
+  if (!reader.ok()) return reader.failure();
+  return reader->forEachEntry([&](const bale::DirEntry&) {
+    ++visited;
+    return bale::Status();
+  });
+}
+
+// Both passes over the largest directory the count field allows, entries of
+// empty names in a sparse file: what a run reads before its first member.
+void BM_DirectoryBothPasses(benchmark::State& state) {
+  const std::uint32_t count = std::getenv("BALE_BENCH_SMALL") ? 65'535 : 16'777'215;
+  ScratchFolder folder;
+  using bale::testing::valueField;
+  folder.write("declared.viv", "BIGF" + valueField(0) + valueField(count) + valueField(0));
+  std::uint64_t length = 16 + 9 * std::uint64_t{count};
+  std::filesystem::resize_file(folder / "declared.viv", length);
+  bale::Result<bale::File> file = bale::File::openForReading(folder / "declared.viv");
+  if (!file.ok()) {
+    state.SkipWithError(bale::failureReport(file.failure()).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    std::uint32_t visited = 0;
+    bale::Status status = bothPasses(file.value(), visited);
+    if (!status.ok()) state.SkipWithError(bale::failureReport(status.failure()).c_str());
+    if (visited != count) state.SkipWithError("the second pass stopped short");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(length));
+}
+
 BENCHMARK(BM_Extraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopyOfMembers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectoryBothPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

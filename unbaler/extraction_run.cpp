@@ -76,15 +76,15 @@ Status runExtraction(Platform& platform, const ProgramDesign& design) {
 
   Result<File> archive = folder.openFile(pick->name, pick->path);
   if (!archive.ok()) return archive.failure();
-  Result<ArchiveDirectory> directory = readDirectory(archive.value(), pick->path);
+  Result<DirectoryReader> directory = DirectoryReader::check(archive.value(), pick->path);
   if (!directory.ok()) return directory.failure();
   Result<std::uint64_t> archiveSize = archive->size();
   if (!archiveSize.ok()) return archiveSize.failure();
 
   Outputs outputs(folder, archive.value(), pick->name);
-  for (const DirEntry& entry : directory->entries) {
-    BALE_RETURN_IF_FAILED(outputs.extract(platform, entry, archiveSize.value()));
-  }
+  BALE_RETURN_IF_FAILED(directory->forEachEntry([&](const DirEntry& entry) {
+    return outputs.extract(platform, entry, archiveSize.value());
+  }));
   return archive->close();
 }
 

@@ -1,7 +1,7 @@
 #include "unbaler/extraction_run.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +9,11 @@
 #include <chrono>
 #include <csignal>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "archive/directory_reader.h"
 #include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
@@ -211,6 +214,85 @@ TEST_F(ExtractionRun, NeverReplacesTheArchive) {
       EXPECT_EQ(fresh.read("alias.viv"), "zz");
     }
   }
+}
+
+// Entries of nine 0 bytes (empty names) after the first, in a sparse file: at
+// the largest count the field holds, 151 MB that take a few KB on disk. The
+// whole directory is read before any member; memory stays flat (see the
+// benchmark).
+TEST_F(ExtractionRun, ADirectoryOfEmptyNamesIsReadWholeBeforeAnyMember) {
+  struct Case {
+    const char* what;
+    std::uint32_t count;
+    std::string first;  // the first entry's name
+    std::uint64_t cut;  // bytes missing at the end
+    int number;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"the largest count of empty names", 16'777'215, "", 0, kBadFileName, {}},
+      {"one member, then empty names", 100'000, "a.bin", 0, kBadFileName, {"a.bin"}},
+      {"the last entry cut short", 100'000, "a.bin", 1, kPastEndOfFile, {}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder fresh;
+    std::string front = header(c.count) + entryBytes(0, 4, c.first);
+    fresh.write("car.viv", front);
+    std::filesystem::resize_file(fresh / "car.viv",
+                                 front.size() + 9 * (std::uint64_t{c.count} - 1) - c.cut);
+    RecordingPlatform run(fresh / "car.viv");
+    Status status = runExtraction(run, unbalerDesign());
+    ASSERT_FALSE(status.ok()) << c.what;
+    EXPECT_EQ(status.failure().number, c.number) << c.what;
+    std::vector<std::string> names = fresh.list();
+    std::erase(names, "car.viv");
+    EXPECT_EQ(names, c.written) << c.what;
+  }
+}
+
+// Rewrites one byte of the archive in place when the first member is copied,
+// while the directory's second pass is still in its first block.
+class RewritingPlatform : public RecordingPlatform {
+ public:
+  RewritingPlatform(const std::string& archive, std::uint64_t offset)
+      : RecordingPlatform(archive), archive_(archive), offset_(offset) {}
+  void pumpEvents() override {
+    RecordingPlatform::pumpEvents();
+    if (pumps != 1) return;
+    std::fstream file(archive_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset_));
+    file.put('x');
+  }
+
+ private:
+  std::string archive_;
+  std::uint64_t offset_;
+};
+
+TEST_F(ExtractionRun, AnArchiveChangedUnderTheRunStopsAt75BeforeTheChangedBlock) {
+  // Names padded with "./" so that a few dozen members span blocks: 2,017
+  // bytes an entry, 32 of them wholly in the first block.
+  std::string padding;
+  for (int i = 0; i < 1000; ++i) padding += "./";
+  std::vector<testing::TestMember> members;
+  for (int i = 0; i < 80; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%02d.bin", i);
+    members.push_back({padding + name, patternBytes(3, i)});
+  }
+  std::string bytes = archiveBytes(members);
+  static_assert(16 + 32 * 2017 <= kDirectoryBlockLength && kDirectoryBlockLength < 16 + 33 * 2017);
+  folder.write("car.viv", bytes);
+  std::filesystem::current_path(elsewhere.path());
+  RewritingPlatform run(folder / "car.viv", kDirectoryBlockLength + 1);
+  Status status = runExtraction(run, unbalerDesign());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.failure().number, kPathFileAccess);
+  EXPECT_EQ(status.failure().subject, folder / "car.viv");
+  std::vector<std::string> written = outputs();
+  ASSERT_EQ(written.size(), 32u);
+  EXPECT_EQ(written.front(), "m00.bin");
+  EXPECT_EQ(written.back(), "m31.bin");
 }
 
 TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {

@@ -15,20 +15,29 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
                 std::ostream& err) {
   Result<File> archive = File::openForReading(path);
   if (!archive.ok()) return archive.failure();
-  Result<ArchiveDirectory> directory = readDirectory(archive.value(), path);
+  Result<DirectoryReader> directory = DirectoryReader::check(archive.value(), path);
   if (!directory.ok()) return directory.failure();
   Result<std::uint64_t> size = archive->size();
   if (!size.ok()) return size.failure();
+  // Warnings go out as they are found: a hostile directory could hold one
+  // for each of its millions of entries.
+  ArchiveCheck check(directory->header(), directory->directoryEnd(), size.value());
+  auto warn = [&] {
+    for (const std::string& warning : check.take()) {
+      err << command << ": warning: " << warning << '\n';
+    }
+  };
+  warn();
   char numbers[32];
-  for (const DirEntry& entry : directory->entries) {
+  Status listed = directory->forEachEntry([&](const DirEntry& entry) {
     std::snprintf(numbers, sizeof numbers, "%8d %8d ", entry.dataOffset, entry.dataSize);
     out << numbers << terminalSafe(entry.name) << '\n';
-  }
+    check.add(entry);
+    warn();
+    return Status();
+  });
   out.flush();
-  for (const std::string& warning : archiveWarnings(directory.value(), size.value())) {
-    err << command << ": warning: " << warning << '\n';
-  }
-  return {};
+  return listed;
 }
 
 }  // namespace
