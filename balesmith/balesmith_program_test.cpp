@@ -1,7 +1,9 @@
 // balesmith as a user at a shell meets it, and the round trip through unbaler.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "balesmith/balesmith_design.h"
 #include "balesmith/build_run.h"
@@ -9,6 +11,7 @@
 #include "testing/recording_platform.h"
 #include "testing/run_program.h"
 #include "testing/scratch_folder.h"
+#include "testing/test_archive.h"
 
 namespace bale {
 namespace {
@@ -155,6 +158,54 @@ TEST(BuildRun, PicksWithItsFlagWordAndACancelWritesNothing) {
   EXPECT_TRUE(runBuild(cancelled, balesmithDesign()).ok());
   EXPECT_EQ(cancelled.pickedWith, std::vector<std::uint32_t>{0x281805});
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.fce"});
+}
+
+// "l2/.." is the folder the kernel reaches through the link.
+TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
+  ScratchFolder folder;
+  std::filesystem::create_directories(folder.path() / "elsewhere/sub");
+  std::filesystem::create_directory_symlink(folder / "elsewhere/sub", folder.path() / "l2");
+  folder.write("elsewhere/uk.tga", "there");
+  folder.write("uk.tga", "lexical");
+  ProgramRun run = runProgram(kBalesmith, {"l2/.."}, headless(folder.path()));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.read("elsewhere/car.viv"), testing::archiveBytes({{"uk.tga", "there"}}));
+  EXPECT_FALSE(folder.exists("car.viv"));
+}
+
+// car.viv replaces a file the user made: its bytes reach the disk before it
+// takes the name, and the name before the run ends. Seen in the calls the
+// real program makes.
+TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  ScratchFolder folder;
+  folder.write("car.viv", "the old archive");
+  folder.write("uk.tga", "uk");
+  ScratchFolder trace;
+  std::string command = "strace -f -qq -o " + (trace / "calls") +
+                        " -e trace=fsync,fdatasync,linkat,renameat,renameat2,rename " + kBalesmith +
+                        " " + folder.path().string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+
+  std::vector<std::string> calls;
+  std::istringstream lines(trace.read("calls"));
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t start = line.find_first_not_of("0123456789 ");
+    if (start != std::string::npos) calls.push_back(line.substr(start));
+  }
+  auto first = [&](const std::string& prefix, std::size_t from = 0) {
+    for (std::size_t i = from; i < calls.size(); ++i) {
+      if (calls[i].rfind(prefix, 0) == 0) return i;
+    }
+    return calls.size();
+  };
+  std::size_t named = first("rename");
+  ASSERT_LT(named, calls.size()) << trace.read("calls");
+  EXPECT_NE(calls[named].find("\"car.viv\""), std::string::npos) << calls[named];
+  std::size_t fileSynced = first("fsync");
+  EXPECT_LT(fileSynced, first("linkat")) << trace.read("calls");
+  EXPECT_LT(first("fsync", named), calls.size()) << "the folder is not synced after the rename";
 }
 
 }  // namespace

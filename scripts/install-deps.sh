@@ -10,6 +10,8 @@ PACKAGES=(
   g++
   qt6-base-dev
   libgtest-dev
+  # the durability test reads the calls a run makes
+  strace
   # sanitizers and libFuzzer
   clang
   libclang-rt-14-dev

@@ -1,5 +1,10 @@
 // The unbaler program as a user at a shell meets it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +17,7 @@ namespace bale {
 namespace {
 
 using testing::headless;
+using testing::patternBytes;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::runProgram;
@@ -199,6 +205,61 @@ TEST(UnbalerProgram, ARunGivenAPathMapsNoToolkitLibrary) {
   EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader said nothing";
   EXPECT_EQ(run.err.find("libQt"), std::string::npos);
   EXPECT_EQ(run.err.find("qtframe"), std::string::npos);
+}
+
+// "link/.." is where the kernel takes it: --list and a run read the same
+// archive, and the run writes beside that archive, not beside a lexical
+// tidy-up of the path.
+TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
+  ScratchFolder folder;
+  std::filesystem::create_directories(folder.path() / "elsewhere/sub");
+  std::filesystem::create_directory_symlink(folder / "elsewhere/sub", folder.path() / "link");
+  std::string there = testing::archiveBytes({{"there.txt", "from elsewhere"}});
+  folder.write("elsewhere/x.viv", there);
+  folder.write("x.viv", testing::archiveBytes({{"here.txt", "lexical"}}));
+
+  ProgramRun listed = runProgram(kUnbaler, {"--list", "link/../x.viv"}, headless(folder.path()));
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_NE(listed.out.find("there.txt"), std::string::npos) << listed.out;
+
+  ProgramRun run = runProgram(kUnbaler, {"link/../x.viv"}, headless(folder.path()));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.read("elsewhere/there.txt"), "from elsewhere");
+  EXPECT_FALSE(folder.exists("here.txt"));
+  EXPECT_FALSE(folder.exists("there.txt"));
+}
+
+// Outputs take their names only when complete, with no temporary file, so
+// a run killed at any moment leaves complete members or none.
+TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
+  ScratchFolder folder;
+  std::vector<testing::TestMember> members;
+  for (int i = 0; i < 64; ++i) {
+    members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(256 * 1024 - 20, i)});
+  }
+  folder.write("car.viv", testing::archiveBytes(members));
+  const std::string archive = folder / "car.viv";
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl(kUnbaler.c_str(), kUnbaler.c_str(), archive.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::usleep(std::uniform_int_distribution<int>(0, 30'000)(random));
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (const std::string& name : folder.list()) {
+      if (name == "car.viv") continue;
+      ASSERT_EQ(name[0], 'm') << "round " << round << " left " << name;
+      std::size_t index = std::stoul(name.substr(1));
+      ASSERT_LT(index, members.size()) << name;
+      ASSERT_EQ(folder.read(name), members[index].data) << "round " << round << ": " << name;
+    }
+  }
 }
 
 }  // namespace
