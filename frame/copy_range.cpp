@@ -62,4 +62,23 @@ Status copyRange(File& from, std::uint64_t offset, File& to, std::uint64_t lengt
   return {};
 }
 
+Status RangeCopier::copy(std::uint64_t offset, std::uint64_t length, File& to) {
+  if (length > kSmall) return copyRange(from_, offset, to, length);
+  if (length == 0) return {};
+  bool inside = offset >= windowStart_ && offset + length <= windowStart_ + windowLength_;
+  if (!inside) {
+    if (!window_) {
+      window_.reset(new (std::nothrow) std::uint8_t[kWindow]);
+      if (!window_) return copyRange(from_, offset, to, length);
+    }
+    windowStart_ = offset;
+    windowLength_ = 0;
+    Result<std::size_t> got = from_.readAt(offset, {window_.get(), kWindow});
+    if (!got.ok()) return got.failure();
+    windowLength_ = got.value();
+    if (windowLength_ < length) return makeFailure(kPastEndOfFile, from_.path());
+  }
+  return to.writeAll({window_.get() + (offset - windowStart_), static_cast<std::size_t>(length)});
+}
+
 }  // namespace bale

@@ -123,5 +123,63 @@ INSTANTIATE_TEST_SUITE_P(Copiers, CopyRangeTest,
                            return std::string(info.param.label);
                          });
 
+// One copier serves many ranges: small ones from its window in whatever
+// order they come, across the window's end, and large ones in the kernel.
+TEST(RangeCopierTest, EveryRangeArrivesExactly) {
+  ScratchFolder scratch;
+  const std::size_t window = RangeCopier::kWindow;
+  const std::string source = patternBytes(3 * window, 8);
+  scratch.write("source.viv", source);
+  Result<File> from = File::openForReading(scratch / "source.viv");
+  ASSERT_TRUE(from.ok());
+  struct Range {
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+  const Range ranges[] = {
+      {100, 2000},
+      {2100, 2000},
+      {50, 10},          // back inside the window
+      {window - 5, 10},  // across its end
+      {window + 1, 0},
+      {3 * window - 1, 1},  // the last byte
+      {7, 2 * window},
+      {200, RangeCopier::kSmall},  // large, then at the limit
+      {300, RangeCopier::kSmall + 1},
+  };
+  Folder folder = scratch.open();
+  RangeCopier copier(from.value());
+  std::string expected;
+  Result<ReplacementFile> out = ReplacementFile::create(folder, "out.bin", "out.bin");
+  ASSERT_TRUE(out.ok());
+  for (const Range& r : ranges) {
+    Status copied = copier.copy(r.offset, r.length, out->file());
+    ASSERT_TRUE(copied.ok()) << r.offset << "+" << r.length << ": "
+                             << failureReport(copied.failure());
+    expected += source.substr(r.offset, r.length);
+  }
+  ASSERT_TRUE(out->commit().ok());
+  EXPECT_TRUE(scratch.read("out.bin") == expected);
+}
+
+// A range that runs past the source's end is missing bytes, even when it
+// begins inside the window.
+TEST(RangeCopierTest, ASourceThatEndsFirstIsPastEndOfFile) {
+  ScratchFolder scratch;
+  scratch.write("source.viv", patternBytes(1000, 9));
+  Result<File> from = File::openForReading(scratch / "source.viv");
+  ASSERT_TRUE(from.ok());
+  Folder folder = scratch.open();
+  Result<ReplacementFile> out = ReplacementFile::create(folder, "out.bin", "out.bin");
+  ASSERT_TRUE(out.ok());
+  RangeCopier copier(from.value());
+  for (std::uint64_t offset : {990u, 1000u, 5000u}) {
+    Status copied = copier.copy(offset, 20, out->file());
+    ASSERT_FALSE(copied.ok()) << offset;
+    EXPECT_EQ(copied.failure().number, kPastEndOfFile);
+    EXPECT_EQ(copied.failure().subject, scratch / "source.viv");
+  }
+}
+
 }  // namespace
 }  // namespace bale

@@ -19,7 +19,7 @@ namespace {
 class Outputs {
  public:
   Outputs(const Folder& root, File& archive, std::string archiveName)
-      : root_(root), archive_(archive), archiveName_(std::move(archiveName)) {}
+      : root_(root), archive_(archive), copier_(archive), archiveName_(std::move(archiveName)) {}
 
   Result<const Folder*> folderFor(const std::string& folderPart, const std::string& subject) {
     if (folderPart.empty()) return &root_;
@@ -51,14 +51,15 @@ class Outputs {
         ReplacementFile::create(*folder.value(), name, subject, {.keep = &archive_});
     if (!output.ok()) return output.failure();
     platform.pumpEvents();
-    BALE_RETURN_IF_FAILED(copyRange(archive_, static_cast<std::uint64_t>(entry.dataOffset),
-                                    output->file(), static_cast<std::uint64_t>(entry.dataSize)));
+    BALE_RETURN_IF_FAILED(copier_.copy(static_cast<std::uint64_t>(entry.dataOffset),
+                                       static_cast<std::uint64_t>(entry.dataSize), output->file()));
     return output->commit();
   }
 
  private:
   const Folder& root_;
   File& archive_;
+  RangeCopier copier_;
   std::string archiveName_;
   std::optional<Folder> sub_;
   std::string subPart_;
