@@ -3,9 +3,11 @@
 then each one's peak resident set size as GNU time's %M reports it.
 
 Usage: compare.py RUNS LABEL_A PREPARE_A COMMAND_A LABEL_B PREPARE_B COMMAND_B
-Each PREPARE runs (untimed, through the shell) before its command. The
-timed runs start the command directly; the memory runs start it under GNU
-time, whose own start-up would otherwise weigh on both sides of the ratio."""
+Each PREPARE runs (untimed, through the shell) before its command. A command
+may be several, joined by " && ": they are timed together, each started
+directly, and the peak is the largest of theirs. The timed runs start the
+commands directly; the memory runs start them under GNU time, whose own
+start-up would otherwise weigh on both sides of the ratio."""
 import os
 import shlex
 import statistics
@@ -15,6 +17,10 @@ import tempfile
 import time
 
 
+def steps(command):
+    return [shlex.split(part) for part in command.split(" && ")]
+
+
 def run(argv):
     result = subprocess.run(argv, stdout=subprocess.DEVNULL)
     if result.returncode != 0:
@@ -22,21 +28,24 @@ def run(argv):
 
 
 def wall_time(command):
-    argv = shlex.split(command)
+    parts = steps(command)
     start = time.perf_counter()
-    run(argv)
+    for argv in parts:
+        run(argv)
     return time.perf_counter() - start
 
 
 def peak_rss(command, report):
-    run(["/usr/bin/time", "-f", "%M", "-o", report] + shlex.split(command))
-    with open(report) as lines:
-        return int(lines.read().split()[-1])
+    peak = 0
+    for argv in steps(command):
+        run(["/usr/bin/time", "-f", "%M", "-o", report] + argv)
+        with open(report) as lines:
+            peak = max(peak, int(lines.read().split()[-1]))
+    return peak
 
 
-def main():
-    runs = int(sys.argv[1])
-    sides = [sys.argv[2:5], sys.argv[5:8]]
+def measure(runs, sides):
+    """Median times, peaks and the median of the paired ratios."""
     report = os.path.join(tempfile.mkdtemp(), "rss")
     for label, prepare, command in sides:  # warm-up, untimed
         subprocess.run(prepare, shell=True, check=True)
@@ -55,11 +64,18 @@ def main():
             found.append(peak_rss(command, report))
         peaks[side] = max(found)
     medians = [statistics.median(times[0]), statistics.median(times[1])]
-    ratios = [a / b for a, b in zip(times[0], times[1])]
+    ratio = statistics.median([a / b for a, b in zip(times[0], times[1])])
+    return medians, peaks, ratio
+
+
+def main():
+    runs = int(sys.argv[1])
+    sides = [sys.argv[2:5], sys.argv[5:8]]
+    medians, peaks, ratio = measure(runs, sides)
     for side in (0, 1):
-        print(f"  {sides[side][0]:<28} median {medians[side] * 1000:8.2f} ms"
+        print(f"  {sides[side][0]:<32} median {medians[side] * 1000:8.2f} ms"
               f"   peak RSS {peaks[side]:7d} KiB")
-    print(f"  wall-time ratio (median of {runs} paired runs): {statistics.median(ratios):.2f}"
+    print(f"  wall-time ratio (median of {runs} paired runs): {ratio:.2f}"
           f"   peak RSS ratio: {peaks[0] / peaks[1]:.2f}")
 
 

@@ -10,16 +10,9 @@ import pathlib
 import struct
 import sys
 
-CATALOGUE = """
-carp.txt carp1.txt carp2.txt carp3.txt fedata.eng car.fce car1.fce car2.fce
-car3.fce car00.tga car100.tga car200.tga car300.tga dash.fce dash00.tga
-dash.fsh careng.bnk careng.ctb careng.ltb ocareng.bnk scareng.bnk cop.art
-cop.fce aus.tga fran.tga germ.tga uk.tga fedata.fre fedata.ger fedata.bri
-fedata.ita fedata.spa fedata.swe fedata.jap
-""".split()
-
 VALUE_MAX = 0xFFFFFF
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+CATALOGUE = (ROOT / "balesmith" / "catalogue.txt").read_text().split()
 MEMBERS = ROOT / "sample" / "members"
 ARCHIVE = ROOT / "sample" / "car.viv"
 
