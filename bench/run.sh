@@ -59,7 +59,7 @@ extraction "$small_count members of 2 KiB" "$work/small"
 # balesmith syncs car.viv before it replaces the user's file; tar does the
 # same durable work when followed by a sync of the tar and its folder.
 mkdir -p "$work/catalogue"
-read -r -a names < <(tr '\n' ' ' <balesmith/catalogue.txt)
+mapfile -t names <balesmith/catalogue.txt
 python3 bench/inputs.py named "$work/catalogue" $((catalogue_kib * 1024)) "${names[@]}"
 echo "balesmith FOLDER against tar -cf and sync: 34 catalogue members, $(du -sk "$work/catalogue" | cut -f1) KiB"
 python3 bench/compare.py "$runs" \
