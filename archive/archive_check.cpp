@@ -1,6 +1,6 @@
 #include "archive/archive_check.h"
 
-#include "frame/terminal_text.h"
+#include "base/terminal_text.h"
 
 namespace bale {
 

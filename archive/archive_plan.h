@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/archive_layout.h"
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace bale {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive_layout.h"
-#include "frame/byte_source.h"
+#include "base/byte_source.h"
 
 namespace bale {
 

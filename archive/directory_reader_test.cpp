@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "frame/file.h"
-#include "frame/memory_source.h"
+#include "testing/memory_source.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
@@ -162,7 +162,7 @@ TEST(DirectoryReader, StopsAtTheEndOfTheFileWithFailure62) {
     Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
     ASSERT_FALSE(reader.ok()) << c.what;
     EXPECT_EQ(reader.failure().number, kPastEndOfFile) << c.what;
-    EXPECT_EQ(reader.failure().description, "Input past end of file");
+    EXPECT_EQ(reader.failure().description(), "Input past end of file");
     EXPECT_EQ(reader.failure().subject, "test.viv");
   }
   EXPECT_TRUE(readBytes(example.substr(0, 49)).ok());

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace bale {
 

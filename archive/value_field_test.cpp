@@ -34,7 +34,7 @@ TEST(ValueField, CalculRefusesValuesOutsideTheField) {
     Result<std::string> bytes = calcul(value);
     ASSERT_FALSE(bytes.ok()) << value;
     EXPECT_EQ(bytes.failure().number, kInvalidArgument);
-    EXPECT_EQ(bytes.failure().description, "Invalid procedure call or argument");
+    EXPECT_EQ(bytes.failure().description(), "Invalid procedure call or argument");
   }
 }
 

@@ -4,7 +4,7 @@
 #include "balesmith/folder_prefix.h"
 #include "balesmith/folder_scan.h"
 #include "frame/source_pick.h"
-#include "frame/terminal_text.h"
+#include "base/terminal_text.h"
 
 namespace bale {
 

@@ -8,7 +8,7 @@
 
 #include "balesmith/balesmith_design.h"
 #include "balesmith/folder_scan.h"
-#include "frame/qt_platform.h"
+#include "frame/qt/qt_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/when_modal.h"
 

@@ -1,6 +1,6 @@
 #include "frame/command_line.h"
 
-#include "frame/terminal_text.h"
+#include "base/terminal_text.h"
 
 namespace bale {
 

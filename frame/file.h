@@ -1,5 +1,6 @@
 // The programs' one way to the host's files: raw bytes, no translation, and
-// every failure of the host turned into a Failure value.
+// every failure of the host turned into a Failure value. Each host folder
+// implements it.
 #pragma once
 
 #include <cstddef>
@@ -7,16 +8,24 @@
 #include <span>
 #include <string>
 
-struct stat;
-
-#include "frame/byte_source.h"
-#include "frame/result.h"
+#include "base/byte_source.h"
+#include "base/result.h"
 
 namespace bale {
 
-// Maps a host error number onto the failure family; `path` tells a missing
-// file (53) from a missing folder on the way to it (76).
-Failure failureFromErrno(int error, const std::string& path);
+// A descriptor on POSIX hosts, a handle on Windows.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
+
+// Which file a name leads to, whatever the name: the same two numbers mean
+// the same file on the same volume.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+
+  bool known() const { return index != 0 || volume != 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class File : public ByteSource {
  public:
@@ -24,10 +33,9 @@ class File : public ByteSource {
   // never blocks on a pipe or device. A folder or other non-file is 75.
   static Result<File> openForReading(const std::string& path);
 
-  // The same for `name` in the folder held by `folderDescriptor`; failures
-  // name `subject`.
-  static Result<File> openForReadingAt(int folderDescriptor, const std::string& name,
-                                       const std::string& subject);
+  // Takes an open handle over; for the host's own code. `path` names the
+  // file in failures.
+  static File adopt(NativeHandle handle, std::string path);
 
   File() = default;
   File(File&& other) noexcept;
@@ -37,13 +45,10 @@ class File : public ByteSource {
   ~File() override;
 
   const std::string& path() const { return path_; }
-  int descriptor() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
+  NativeHandle handle() const { return handle_; }
+  const FileIdentity& identity() const { return identity_; }
 
   Result<std::uint64_t> size() const;
-
-  // Reads from the current position; fewer bytes than asked only at the end.
-  Result<std::size_t> read(std::span<std::uint8_t> into);
 
   // Reads from `offset` without moving the current position; fewer bytes
   // than asked only at the end.
@@ -54,7 +59,6 @@ class File : public ByteSource {
 
   // Whether `path` names this very file, through links too.
   bool isSameFileAs(const std::string& path) const;
-  bool isSameFileAs(const struct stat& other) const;
 
   // Makes what was written survive a power cut.
   Status sync();
@@ -62,16 +66,11 @@ class File : public ByteSource {
   Status close();
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  friend class ReplacementFile;
+  File(NativeHandle handle, std::string path);
 
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::string path_;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
+  FileIdentity identity_;
 };
-
-// The length of the regular file at `path`, following links.
-Result<std::uint64_t> fileSize(const std::string& path);
 
 }  // namespace bale

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "frame/file.h"
-#include "frame/result.h"
 
 namespace bale {
 
@@ -22,6 +22,10 @@ class Folder {
   // the folder that "link/.." leads to. No folder part means the current one.
   static Result<Folder> openFolderOf(const std::string& path);
 
+  // Takes an open folder handle over; for the host's own code. `path` names
+  // it in messages.
+  static Folder adopt(NativeHandle handle, std::string path);
+
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;
   Folder(const Folder&) = delete;
@@ -31,7 +35,7 @@ class Folder {
   // How the folder was named when opened, ending in a separator (or empty
   // for the current folder); for messages only.
   const std::string& path() const { return path_; }
-  int descriptor() const { return fd_; }
+  NativeHandle handle() const { return handle_; }
 
   // Makes this very folder the process's current directory.
   Status enter() const;
@@ -53,18 +57,11 @@ class Folder {
   Status sync(const std::string& subject) const;
 
  private:
-  Folder(int fd, std::string path);
-  friend Result<Folder> openBeneathByWalk(const Folder&, const std::string&, const std::string&);
+  Folder(NativeHandle handle, std::string path);
 
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::string path_;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
+  FileIdentity identity_;
 };
-
-// The resolution beneath a folder done one component at a time, for kernels
-// without openat2; every link is refused, even one that stays inside.
-Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relative,
-                                 const std::string& subject);
 
 }  // namespace bale

@@ -1,15 +1,12 @@
 #include "frame/program_main.h"
 
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <vector>
 
 #include "frame/command_line.h"
-#include "frame/console_platform.h"
 #include "frame/given_path_platform.h"
-#include "frame/qt_frame_loader.h"
-#include "frame/standard_output.h"
+#include "frame/host.h"
 
 namespace bale {
 
@@ -41,19 +38,19 @@ int runInvocation(const ProgramEntry& entry, int argc, char** argv) {
     case Invocation::Action::kPathRun: {
       std::string whyNot;
       std::unique_ptr<Platform> desktop =
-          invocation.desktop ? loadQtPlatform(entry.design, &whyNot) : nullptr;
+          invocation.desktop ? host::loadDesktop(entry.design, &whyNot) : nullptr;
       if (desktop) {
         GivenPathPlatform platform(std::move(desktop), invocation.path);
         return finishRun(entry, platform, entry.run(platform));
       }
-      ConsolePlatform platform(entry.command, invocation.path);
-      return finishRun(entry, platform, entry.run(platform));
+      std::unique_ptr<Platform> platform = host::console(entry.command, invocation.path);
+      return finishRun(entry, *platform, entry.run(*platform));
     }
     case Invocation::Action::kDialogRun:
       break;
   }
   std::string whyNot;
-  std::unique_ptr<Platform> platform = loadQtPlatform(entry.design, &whyNot);
+  std::unique_ptr<Platform> platform = host::loadDesktop(entry.design, &whyNot);
   if (!platform) {
     std::cerr << entry.command << ": " << whyNot << "; give a path on the command line.\n"
               << entry.usage;
@@ -65,14 +62,13 @@ int runInvocation(const ProgramEntry& entry, int argc, char** argv) {
 }  // namespace
 
 int programMain(const ProgramEntry& entry, int argc, char** argv) {
-  // A file-size limit must fail the write, not kill the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  StandardOutput output;
+  host::prepareProcess();
   int status = runInvocation(entry, argc, argv);
   // Checked once here, after every path, as a pipeline expects of any tool:
   // output that did not arrive is a failure whatever the run answered.
-  if (std::optional<int> error = output.close()) {
-    std::cerr << writeErrorLine(entry.command, *error) << std::endl;
+  if (std::optional<std::string> reason = host::finishStandardOutput()) {
+    std::cerr << entry.command << ": write error" << (reason->empty() ? "" : ": ") << *reason
+              << std::endl;
     return kExitFailure;
   }
   return status;

@@ -53,7 +53,8 @@ TEST(ProgramMain, OutputThatCannotBeWrittenIsAFailure) {
       {kUnbaler,
        {"--list", folder / "none.viv"},
        1,
-       "unbaler: Error # 53 : File not found: " + (folder / "none.viv") + "\n"},
+       "unbaler: Error # 53 : File not found: " + (folder / "none.viv") +
+           " (No such file or directory)\n"},
       {kUnbaler, {folder / "car.viv"}, 0, ""},
       {kBalesmith, {folder / "members"}, 0, ""},
   };

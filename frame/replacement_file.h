@@ -20,14 +20,6 @@ struct ReplacementOptions {
   bool durable = false;
 };
 
-// How a finished file gets its name; each way falls back to the next where
-// the kernel or the file system refuses it.
-enum class Naming {
-  kLinkByHandle,     // an unnamed file linked by its descriptor
-  kLinkThroughProc,  // the same through /proc/self/fd
-  kTemporaryName,    // a named temporary file, renamed
-};
-
 class ReplacementFile {
  public:
   // A new file for `name` in `folder`, which must outlive it. `subject`
@@ -65,10 +57,5 @@ class ReplacementFile {
   ReplacementOptions options_;
   bool done_ = false;
 };
-
-// The best way this process has found so far; tests may start lower to
-// exercise the fallbacks.
-Naming currentNaming();
-void setNaming(Naming naming);
 
 }  // namespace bale

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
-bash scripts/fuzz.sh
+bash fuzz/run.sh
 bash bench/run.sh --small
 
 bash scripts/build.sh asan

@@ -1,6 +1,5 @@
 #include "testing/scratch_folder.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "frame/qt_platform.h"
+#include "frame/qt/qt_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "testing/when_modal.h"

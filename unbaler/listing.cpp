@@ -4,8 +4,8 @@
 
 #include "archive/archive_check.h"
 #include "archive/directory_reader.h"
+#include "base/terminal_text.h"
 #include "frame/file.h"
-#include "frame/terminal_text.h"
 
 namespace bale {
 

@@ -58,17 +58,18 @@ TEST(Listing, ReportsAFailureWithItsNumberAndFile) {
   struct Case {
     std::string path;
     const char* report;
+    const char* system;  // what the kernel said, where it said something
   };
   const Case cases[] = {
-      {folder / "short.viv", "Error # 62 : Input past end of file: "},
-      {folder / "none.viv", "Error # 53 : File not found: "},
-      {folder / "no/none.viv", "Error # 76 : Path not found: "},
+      {folder / "short.viv", "Error # 62 : Input past end of file: ", ""},
+      {folder / "none.viv", "Error # 53 : File not found: ", " (No such file or directory)"},
+      {folder / "no/none.viv", "Error # 76 : Path not found: ", " (No such file or directory)"},
   };
   for (const Case& c : cases) {
     Listing listing = list(c.path);
     EXPECT_EQ(listing.status, 1);
     EXPECT_EQ(listing.out, "");
-    EXPECT_EQ(listing.err, std::string("unbaler: ") + c.report + c.path + "\n");
+    EXPECT_EQ(listing.err, std::string("unbaler: ") + c.report + c.path + c.system + "\n");
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame/result.h"
+#include "base/result.h"
 
 namespace bale {
 

@@ -56,12 +56,13 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
     std::string line;
   };
   const Case cases[] = {
-      {folder / "missing.viv",
-       "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") + "\n"},
+      {folder / "missing.viv", "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") +
+                                   " (No such file or directory)\n"},
       // A backslash shows doubled, so that escapes stay unambiguous.
       {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\\\up.txt\n"},
       {folder / "a\nb\x1b[2J.viv",
-       "unbaler: Error # 53 : File not found: " + (folder / "a\\nb\\033[2J.viv") + "\n"},
+       "unbaler: Error # 53 : File not found: " + (folder / "a\\nb\\033[2J.viv") +
+           " (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     // With no display, --desktop reports on stderr like a plain path run.

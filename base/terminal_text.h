@@ -1,0 +1,21 @@
+// Names and paths from outside (an archive's members, a user's files) on a
+// terminal line, escaped as tar escapes names: they can neither drive the
+// terminal nor break the line into more lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/failure.h"
+
+namespace bale {
+
+// `\\` for a backslash; \a \b \f \n \r \t \v; any other control byte, every
+// byte of a C1 control (U+0080..U+009F) and every byte that is not part of
+// valid UTF-8 as \ooo. Everything else, other scripts included, stays.
+std::string terminalSafe(std::string_view text);
+
+// failureReport with the subject escaped, for the failure's terminal line.
+std::string terminalReport(const Failure& failure);
+
+}  // namespace bale

@@ -1,0 +1,53 @@
+#include "base/terminal_text.h"
+
+#include <gtest/gtest.h>
+
+namespace bale {
+namespace {
+
+TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    std::string_view shown;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"plain name", "car.fce", "car.fce"},
+      {"empty", "", ""},
+      {"spaces, quotes and markup", "<h1>\"a b\"</h1> & 'c'", "<h1>\"a b\"</h1> & 'c'"},
+      {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
+      {"an escape already spelt out", "\\033", "\\\\033"},
+      {"named controls", "\a\b\f\n\r\t\v", "\\a\\b\\f\\n\\r\\t\\v"},
+      {"title and clear screen", "\x1b]0;owned\a\x1b[2J", "\\033]0;owned\\a\\033[2J"},
+      {"other controls", "\x01\x1f\x7f", "\\001\\037\\177"},
+      {"a zero byte", "a\0b"sv, "a\\000b"},
+      {"two-, three- and four-byte characters", "fédération-車-😀", "fédération-車-😀"},
+      {"first character after the C1 controls", "\xc2\xa0", "\xc2\xa0"},
+      {"C1 controls CSI and NEL", "a\302\2332J\302\205", "a\\302\\2332J\\302\\205"},
+      {"bytes that are never UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce"},
+      {"a lone continuation byte", "\x80x", "\\200x"},
+      {"a character cut short at the end", "ab\xe8\xbb", "ab\\350\\273"},
+      {"a lead byte before ASCII", "\350a", "\\350a"},
+      {"a lead byte before a valid character", "\xc3\xc3\xa9", "\\303é"},
+      {"an overlong slash", "\xc0\xaf", "\\300\\257"},
+      {"an overlong NUL in three bytes", "\xe0\x80\x80", "\\340\\200\\200"},
+      {"a surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
+      {"the last code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(terminalSafe(c.text), c.shown) << c.what;
+  }
+}
+
+TEST(TerminalSafe, TheReportEscapesWhatCameFromOutside) {
+  EXPECT_EQ(terminalReport(makeFailure(kBadFileName, "../a\nb")),
+            "Error # 52 : Bad file name or number: ../a\\nb");
+  EXPECT_EQ(terminalReport(makeFailure(kDeviceIoError, "car.fce", "Input/output error")),
+            "Error # 57 : Device I/O error: car.fce (Input/output error)");
+  EXPECT_EQ(terminalReport(makeFailure(kDiskFull)), "Error # 61 : Disk full");
+}
+
+}  // namespace
+}  // namespace bale

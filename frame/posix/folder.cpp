@@ -1,0 +1,166 @@
+#include "frame/folder.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "frame/folder_part.h"
+#include "frame/posix/beneath_walk.h"
+#include "frame/posix/descriptors.h"
+#include "frame/posix/system_error.h"
+
+namespace bale {
+
+namespace {
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// What a failed lookup of a folder below ours means to the user.
+Failure failureBeneath(int error, const std::string& subject) {
+  switch (error) {
+    case EXDEV:  // leads out of the folder
+    case ELOOP:  // a link where none may be
+      return makeFailure(kPathFileAccess, subject);
+    case ENOENT:
+    case ENOTDIR:
+      return makeFailure(kPathNotFound, subject);
+    default:
+      return failureFromErrno(error, subject);
+  }
+}
+
+std::string withSeparator(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
+Folder Folder::adopt(NativeHandle handle, std::string path) {
+  return Folder(handle, std::move(path));
+}
+
+Folder::Folder(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {
+  struct stat info {};
+  if (::fstat(descriptorOf(handle_), &info) == 0) identity_ = identityOf(info);
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)), identity_(other.identity_) {
+  other.handle_ = kNoHandle;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle) ::close(descriptorOf(handle_));
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    identity_ = other.identity_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  if (handle_ != kNoHandle) ::close(descriptorOf(handle_));
+}
+
+Result<Folder> Folder::open(const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+  int fd = ::open(name, kFolderFlags);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return makeFailure(kPathNotFound, path);
+    return failureFromErrno(error, path);
+  }
+  return Folder::adopt(fd, withSeparator(path));
+}
+
+Result<Folder> Folder::openFolderOf(const std::string& path) {
+  return open(folderPart(path));
+}
+
+Status Folder::enter() const {
+  if (::fchdir(descriptorOf(handle_)) != 0) return failureFromErrno(errno, path_.empty() ? "." : path_);
+  return {};
+}
+
+Result<Folder> Folder::openBeneath(const std::string& relative, const std::string& subject) const {
+  open_how how{};
+  how.flags = kFolderFlags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    long fd = ::syscall(SYS_openat2, descriptorOf(handle_), relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return Folder::adopt(fd, withSeparator(path_ + relative));
+    // The kernel retries nothing when a rename races the lookup; we do.
+    if (errno == EAGAIN || errno == EINTR) continue;
+    if (errno == ENOSYS || errno == EPERM) return openBeneathByWalk(*this, relative, subject);
+    return failureBeneath(errno, subject);
+  }
+  return makeFailure(kPathFileAccess, subject);
+}
+
+Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relative,
+                                 const std::string& subject) {
+  int current = ::dup(descriptorOf(folder.handle()));
+  if (current < 0) return failureFromErrno(errno, subject);
+  Folder walked = Folder::adopt(current, folder.path());
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    std::string component = relative.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") return makeFailure(kPathFileAccess, subject);
+    int here = descriptorOf(walked.handle());
+    int next = ::openat(here, component.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (next < 0) {
+      int error = errno;
+      struct stat info {};
+      bool isLink = ::fstatat(here, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(info.st_mode);
+      return failureBeneath(isLink ? ELOOP : error, subject);
+    }
+    walked = Folder::adopt(next, walked.path() + component + "/");
+  }
+  return walked;
+}
+
+Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
+  return openForReadingIn(descriptorOf(handle_), name, subject);
+}
+
+Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
+  struct stat info {};
+  if (::fstatat(descriptorOf(handle_), name.c_str(), &info, 0) != 0) {
+    return failureOfLookup(errno, descriptorOf(handle_), name, subject);
+  }
+  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, subject);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool Folder::isSameFolderAs(const Folder& other) const {
+  return identity_.known() && identity_ == other.identity_;
+}
+
+Status Folder::sync(const std::string& subject) const {
+  // The handle itself only locates the folder; syncing needs it open.
+  int fd = ::openat(descriptorOf(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A folder we may write but not read cannot be synced by us; the
+    // rename before this is atomic all the same.
+    if (errno == EACCES) return {};
+    return failureFromErrno(errno, subject);
+  }
+  int result = ::fsync(fd);
+  int error = errno;
+  ::close(fd);
+  if (result != 0 && error != EINVAL) return failureFromErrno(error, subject);
+  return {};
+}
+
+}  // namespace bale

@@ -1,0 +1,39 @@
+#include "frame/host.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "frame/posix/console_platform.h"
+#include "frame/posix/qt_frame_loader.h"
+#include "frame/posix/standard_output.h"
+
+namespace bale::host {
+
+namespace {
+
+std::optional<StandardOutput> output;
+
+}  // namespace
+
+void prepareProcess() {
+  // A file-size limit must fail the write, not kill the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  output.emplace();
+}
+
+std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, std::string* whyNot) {
+  return loadQtPlatform(design, whyNot);
+}
+
+std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {
+  return std::make_unique<ConsolePlatform>(command, path);
+}
+
+std::optional<std::string> finishStandardOutput() {
+  if (!output) return std::nullopt;
+  std::optional<int> error = output->close();
+  if (!error) return std::nullopt;
+  return *error == 0 ? std::string() : std::string(std::strerror(*error));
+}
+
+}  // namespace bale::host

@@ -1,0 +1,228 @@
+#include "frame/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include <atomic>
+#include <random>
+
+#include "frame/copy_range.h"
+#include "frame/posix/descriptors.h"
+#include "frame/posix/naming.h"
+#include "frame/posix/signal_cleanup.h"
+#include "frame/posix/system_error.h"
+
+namespace bale {
+
+namespace {
+
+std::atomic<Naming> naming{Naming::kLinkByHandle};
+
+void lowerNaming(Naming to) {
+  Naming now = naming.load();
+  while (now < to && !naming.compare_exchange_weak(now, to)) {
+  }
+}
+
+// A short fixed stem, so that a long member name cannot make it too long.
+std::string temporaryName() {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint64_t bits = random();
+  std::string name = ".bale-";
+  for (int i = 0; i < 8; ++i, bits >>= 6) name += kLetters[bits % 62];
+  return name;
+}
+
+// Errors of O_TMPFILE that mean only "not here".
+bool unnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+// Links the unnamed file `fd` as `name`; answers the errno, 0 when done.
+// Errors that mean the kernel refuses this way move the process to the next.
+int linkUnnamed(int fd, int folder, const char* name) {
+  if (naming.load() == Naming::kLinkByHandle) {
+    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    lowerNaming(Naming::kLinkThroughProc);
+  }
+  if (naming.load() == Naming::kLinkThroughProc) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    lowerNaming(Naming::kTemporaryName);
+  }
+  return EOPNOTSUPP;
+}
+
+// A new named temporary file in `folder`, guarded against signals.
+Result<int> createTemporary(int folder, std::string& name, int& slot, const std::string& subject) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = temporaryName();
+    SignalHold hold;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      slot = armSignalCleanup(folder, name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return failureFromErrno(errno, subject);
+  }
+  return makeFailure(kPathFileAccess, subject);
+}
+
+}  // namespace
+
+Naming currentNaming() {
+  return naming.load();
+}
+
+void setNaming(Naming to) {
+  naming.store(to);
+}
+
+Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std::string& name,
+                                                const std::string& subject,
+                                                ReplacementOptions options) {
+  if (name.empty()) return makeFailure(kBadFileName, subject);
+  if (naming.load() != Naming::kTemporaryName) {
+    int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
+    if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
+  }
+  std::string temporary;
+  int slot = -1;
+  Result<int> fd = createTemporary(descriptorOf(folder.handle()), temporary, slot, subject);
+  if (!fd.ok()) return fd.failure();
+  return ReplacementFile(folder, name, File::adopt(fd.value(), subject), temporary, slot, options);
+}
+
+ReplacementFile::ReplacementFile(const Folder& folder, std::string name, File file,
+                                 std::string temporaryName, int cleanupSlot,
+                                 ReplacementOptions options)
+    : folder_(&folder),
+      name_(std::move(name)),
+      file_(std::move(file)),
+      temporaryName_(std::move(temporaryName)),
+      cleanupSlot_(cleanupSlot),
+      options_(options) {}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : folder_(other.folder_),
+      name_(std::move(other.name_)),
+      file_(std::move(other.file_)),
+      temporaryName_(std::move(other.temporaryName_)),
+      cleanupSlot_(other.cleanupSlot_),
+      options_(other.options_),
+      done_(other.done_) {
+  other.temporaryName_.clear();
+  other.cleanupSlot_ = -1;
+  other.done_ = true;
+}
+
+ReplacementFile::~ReplacementFile() {
+  discard();
+}
+
+void ReplacementFile::discard() {
+  if (done_) return;
+  done_ = true;
+  (void)file_.close();
+  if (!temporaryName_.empty()) ::unlinkat(descriptorOf(folder_->handle()), temporaryName_.c_str(), 0);
+  disarmSignalCleanup(cleanupSlot_);
+}
+
+Status ReplacementFile::judgeWhatIsReplaced() {
+  const std::string& subject = file_.path();
+  struct stat old {};
+  if (::fstatat(descriptorOf(folder_->handle()), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {};
+    return failureFromErrno(errno, subject);
+  }
+  if (S_ISLNK(old.st_mode)) return {};  // the link goes, whatever it led to
+  if (!S_ISREG(old.st_mode)) return makeFailure(kPathFileAccess, subject);
+  if (options_.keep && options_.keep->identity() == identityOf(old)) {
+    return makeFailure(kPathFileAccess, subject);
+  }
+  // A file the user may not write stays as it is, as if opened for writing.
+  if (::faccessat(descriptorOf(folder_->handle()), name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
+      0) {
+    return failureFromErrno(errno, subject);
+  }
+  int fd = descriptorOf(file_.handle());
+  // Owner first: a change of owner clears the set-id bits set after it.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return failureFromErrno(errno, subject);
+  return {};
+}
+
+Status ReplacementFile::nameUnnamed() {
+  int folder = descriptorOf(folder_->handle());
+  int error = linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
+  if (error == 0) return {};
+  if (error == EEXIST) {
+    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+    // Links cannot replace; the finished file takes a temporary name first.
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      SignalHold hold;
+      std::string name = temporaryName();
+      error = linkUnnamed(descriptorOf(file_.handle()), folder, name.c_str());
+      if (error == 0) {
+        temporaryName_ = name;
+        cleanupSlot_ = armSignalCleanup(folder, name.c_str());
+      }
+    }
+    if (error == 0) return renameTemporary();
+  }
+  if (error != EOPNOTSUPP) return failureFromErrno(error, file_.path());
+
+  // Neither link works here: the bytes move to a named temporary file.
+  Result<int> fd = createTemporary(folder, temporaryName_, cleanupSlot_, file_.path());
+  if (!fd.ok()) return fd.failure();
+  File named = File::adopt(fd.value(), file_.path());
+  Result<std::uint64_t> size = file_.size();
+  if (!size.ok()) return size.failure();
+  BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size.value()));
+  if (options_.durable) BALE_RETURN_IF_FAILED(named.sync());
+  std::swap(file_, named);
+  BALE_RETURN_IF_FAILED(named.close());
+  BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+  return renameTemporary();
+}
+
+Status ReplacementFile::renameTemporary() {
+  int folder = descriptorOf(folder_->handle());
+  if (::renameat(folder, temporaryName_.c_str(), folder, name_.c_str()) != 0) {
+    int error = errno;
+    if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
+      return makeFailure(kPathFileAccess, file_.path());
+    }
+    return failureFromErrno(error, file_.path());
+  }
+  temporaryName_.clear();
+  disarmSignalCleanup(cleanupSlot_);
+  cleanupSlot_ = -1;
+  return {};
+}
+
+Status ReplacementFile::commit() {
+  if (done_) return makeFailure(kPathFileAccess, file_.path());
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  if (temporaryName_.empty()) {
+    BALE_RETURN_IF_FAILED(nameUnnamed());
+  } else {
+    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+    BALE_RETURN_IF_FAILED(renameTemporary());
+  }
+  done_ = true;
+  BALE_RETURN_IF_FAILED(file_.close());
+  if (options_.durable) BALE_RETURN_IF_FAILED(folder_->sync(file_.path()));
+  return {};
+}
+
+}  // namespace bale

@@ -1,0 +1,44 @@
+// Standard output with its first write error kept. A listing longer than one
+// buffer fails in the middle of the run, and by the end errno says nothing.
+#pragma once
+
+#include <optional>
+#include <streambuf>
+#include <string>
+
+namespace bale {
+
+class StandardOutput {
+ public:
+  // Takes std::cout over for its lifetime.
+  StandardOutput();
+  ~StandardOutput();
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+  // Flushes std::cout and C's stdout and closes descriptor 1. Answers nothing
+  // when all that was written arrived, else the errno of the first failure
+  // (0 when its cause is unknown).
+  std::optional<int> close();
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    Buffer();
+    int error() const { return error_; }
+
+   protected:
+    int overflow(int c) override;
+    int sync() override;
+
+   private:
+    bool drain();
+    char space_[8192];
+    int error_ = 0;
+  };
+
+  Buffer buffer_;
+  std::streambuf* previous_;
+};
+
+}  // namespace bale

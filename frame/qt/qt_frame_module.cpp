@@ -1,0 +1,12 @@
+// Entry of the Qt frame module, looked up by name after dlopen.
+#include "frame/qt/qt_frame_module.h"
+#include "frame/qt/qt_platform.h"
+
+extern "C" __attribute__((visibility("default"))) bale::Platform* baleCreateQtPlatform(
+    const bale::ProgramDesign* design, std::string* whyNot) {
+  (void)whyNot;
+  return new bale::QtPlatform(*design);
+}
+
+// Checks at compile time that the entry matches the contract.
+[[maybe_unused]] static const bale::CreateQtPlatform kEntryMatchesContract = &baleCreateQtPlatform;

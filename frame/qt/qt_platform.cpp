@@ -1,0 +1,55 @@
+#include "frame/qt/qt_platform.h"
+
+#include <QMessageBox>
+
+namespace bale {
+
+namespace {
+
+// The application keeps references to these for its whole life.
+int applicationArgc = 1;
+char applicationName[] = "baletools";
+char* applicationArgv[] = {applicationName, nullptr};
+
+}  // namespace
+
+QtPlatform::QtPlatform(const ProgramDesign& design) {
+  if (!QApplication::instance()) {
+    application_ = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+  }
+  QApplication::setApplicationName(QString::fromStdString(design.name));
+  QApplication::setQuitOnLastWindowClosed(false);
+  form_ = std::make_unique<Form1>(design.filterList);
+}
+
+QtPlatform::~QtPlatform() {
+  form_.reset();
+  application_.reset();
+}
+
+Result<std::string> QtPlatform::pickFile(std::uint32_t flagWord) {
+  OpenFileControl& cmd1 = form_->cmd1();
+  cmd1.setFlags(flagWord);
+  cmd1.setFileName("");
+  cmd1.showOpen();
+  return cmd1.fileName();
+}
+
+void QtPlatform::pumpEvents() {
+  QCoreApplication::processEvents();
+}
+
+void QtPlatform::errorBox(const std::string& text, const std::string& title, const std::string&) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title), QString(), QMessageBox::Ok);
+  box.setObjectName("errorBox");
+  // The text holds names from outside; markup in them is shown, not rendered.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromLocal8Bit(text));
+  box.exec();
+}
+
+void QtPlatform::reportFailure(const Failure& failure) {
+  errorBox(failureReport(failure), failure.source, failure.subject);
+}
+
+}  // namespace bale
