@@ -50,10 +50,9 @@ Result<std::size_t> readFully(ByteSource& source, std::uint64_t offset,
                               std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {
-    Result<std::size_t> got = source.readAt(offset + done, into.subspan(done));
-    if (!got.ok()) return got.failure();
-    if (got.value() == 0) break;
-    done += got.value();
+    BALE_ASSIGN_OR_RETURN(std::size_t got, source.readAt(offset + done, into.subspan(done)));
+    if (got == 0) break;
+    done += got;
   }
   return done;
 }
@@ -128,10 +127,9 @@ class BlockCursor {
   }
 
   Status readRecorded() {
-    Result<std::size_t> got = readFully(source_, blockStart_, block_);
-    if (!got.ok()) return got.failure();
-    if (got.value() == 0) return makeFailure(kPastEndOfFile, subject_);
-    filled_ = got.value();
+    BALE_ASSIGN_OR_RETURN(std::size_t got, readFully(source_, blockStart_, block_));
+    if (got == 0) return makeFailure(kPastEndOfFile, subject_);
+    filled_ = got;
     ++blocks_;
     return {};
   }
@@ -141,9 +139,8 @@ class BlockCursor {
     if (blockStart_ >= end_ || blocks_ >= expected_->size()) return changed();
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), end_ - blockStart_));
-    Result<std::size_t> got = readFully(source_, blockStart_, {block_.data(), want});
-    if (!got.ok()) return got.failure();
-    if (got.value() != want || blockHash(block_.data(), want) != (*expected_)[blocks_]) {
+    BALE_ASSIGN_OR_RETURN(std::size_t got, readFully(source_, blockStart_, {block_.data(), want}));
+    if (got != want || blockHash(block_.data(), want) != (*expected_)[blocks_]) {
       return changed();
     }
     filled_ = want;

@@ -12,10 +12,9 @@ Result<std::string> calcul(const std::int32_t& var0) {
 }
 
 Status appendValueField(std::string& out, std::int32_t value) {
-  Result<std::string> bytes = calcul(value);
-  if (!bytes.ok()) return bytes.failure();
+  BALE_ASSIGN_OR_RETURN(std::string bytes, calcul(value));
   out += '\0';
-  out += bytes.value();
+  out += bytes;
   return {};
 }
 

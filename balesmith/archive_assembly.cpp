@@ -13,11 +13,10 @@ namespace {
 Status appendMember(Platform& platform, const Folder& folder, const FoundMember& member,
                     File& archive) {
   std::string name(catalogue()[member.catalogueIndex - 1]);
-  Result<File> source = folder.openFile(name, member.path);
-  if (!source.ok()) return source.failure();
+  BALE_ASSIGN_OR_RETURN(File source, folder.openFile(name, member.path));
   platform.pumpEvents();
-  BALE_RETURN_IF_FAILED(copyRange(source.value(), 0, archive, member.size));
-  return source->close();
+  BALE_RETURN_IF_FAILED(copyRange(source, 0, archive, member.size));
+  return source.close();
 }
 
 }  // namespace
@@ -34,19 +33,18 @@ Status assembleArchive(Platform& platform, const Folder& folder,
     failure.subject = kArchiveName;
     return failure;
   }
-  Result<std::string> front = encodeFront(layout.value());
-  if (!front.ok()) return front.failure();
+  BALE_ASSIGN_OR_RETURN(std::string front, encodeFront(layout.value()));
 
   // It replaces a file the user made: synced before it takes the name.
-  Result<ReplacementFile> archive =
-      ReplacementFile::create(folder, kArchiveName, kArchiveName, {.durable = true});
-  if (!archive.ok()) return archive.failure();
-  BALE_RETURN_IF_FAILED(archive->file().writeAll(
-      {reinterpret_cast<const std::uint8_t*>(front.value().data()), front.value().size()}));
+  BALE_ASSIGN_OR_RETURN(
+      ReplacementFile archive,
+      ReplacementFile::create(folder, kArchiveName, kArchiveName, {.durable = true}));
+  BALE_RETURN_IF_FAILED(
+      archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
   for (const FoundMember& member : found) {
-    BALE_RETURN_IF_FAILED(appendMember(platform, folder, member, archive->file()));
+    BALE_RETURN_IF_FAILED(appendMember(platform, folder, member, archive.file()));
   }
-  return archive->commit();
+  return archive.commit();
 }
 
 }  // namespace bale

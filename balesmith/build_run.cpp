@@ -3,8 +3,8 @@
 #include "balesmith/archive_assembly.h"
 #include "balesmith/folder_prefix.h"
 #include "balesmith/folder_scan.h"
-#include "frame/source_pick.h"
 #include "base/terminal_text.h"
+#include "frame/source_pick.h"
 
 namespace bale {
 
@@ -19,23 +19,21 @@ std::string leftOutLine(int count) {
 }  // namespace
 
 Result<Completion> runBuild(Platform& platform, const ProgramDesign& design) {
-  Result<SourcePick> pick = pickSource(platform, design.flagWord);
-  if (!pick.ok()) return pick.failure();
-  if (!pick->chosen()) return Completion::kWhole;
-  const Folder& folder = *pick->folder;
-  std::string prefix = folderPrefix(pick->path);
+  BALE_ASSIGN_OR_RETURN(SourcePick pick, pickSource(platform, design.flagWord));
+  if (!pick.chosen()) return Completion::kWhole;
+  const Folder& folder = *pick.folder;
+  std::string prefix = folderPrefix(pick.path);
 
-  Result<FolderScan> scan = scanFolder(platform, folder, prefix, design.name);
-  if (!scan.ok()) return scan.failure();
-  if (scan->found.empty()) {
+  BALE_ASSIGN_OR_RETURN(FolderScan scan, scanFolder(platform, folder, prefix, design.name));
+  if (scan.found.empty()) {
     // A note is a terminal line.
     platform.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
                   "; no archive written");
   } else {
-    BALE_RETURN_IF_FAILED(assembleArchive(platform, folder, scan->found));
+    BALE_RETURN_IF_FAILED(assembleArchive(platform, folder, scan.found));
   }
-  if (scan->leftOut == 0) return Completion::kWhole;
-  platform.note(leftOutLine(scan->leftOut));
+  if (scan.leftOut == 0) return Completion::kWhole;
+  platform.note(leftOutLine(scan.leftOut));
   return Completion::kPartial;
 }
 

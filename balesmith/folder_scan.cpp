@@ -14,9 +14,8 @@ Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const st
     Presence presence = probeMember(platform, folder, name, candidate, source);
     if (presence == Presence::kUnreadable) ++scan.leftOut;
     if (presence != Presence::kPresent) continue;
-    Result<std::uint64_t> size = folder.fileSize(name, candidate);
-    if (!size.ok()) return size.failure();
-    scan.found.push_back({candidate, size.value(), static_cast<std::int16_t>(slot)});
+    BALE_ASSIGN_OR_RETURN(std::uint64_t size, folder.fileSize(name, candidate));
+    scan.found.push_back({candidate, size, static_cast<std::int16_t>(slot)});
   }
   return scan;
 }

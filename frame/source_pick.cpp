@@ -5,16 +5,14 @@
 namespace bale {
 
 Result<SourcePick> pickSource(Platform& platform, std::uint32_t flagWord) {
-  Result<std::string> path = platform.pickFile(flagWord);
-  if (!path.ok()) return path.failure();
+  BALE_ASSIGN_OR_RETURN(std::string path, platform.pickFile(flagWord));
   SourcePick pick;
-  if (path.value().empty()) return pick;
-  pick.path = path.value();
+  if (path.empty()) return pick;
+  pick.path = path;
   pick.name = namePart(pick.path);
-  Result<Folder> folder = Folder::openFolderOf(pick.path);
-  if (!folder.ok()) return folder.failure();
-  if (!(flagWord & dialog_flags::kNoChangeDir)) BALE_RETURN_IF_FAILED(folder->enter());
-  pick.folder.emplace(std::move(folder.value()));
+  BALE_ASSIGN_OR_RETURN(Folder folder, Folder::openFolderOf(pick.path));
+  if (!(flagWord & dialog_flags::kNoChangeDir)) BALE_RETURN_IF_FAILED(folder.enter());
+  pick.folder.emplace(std::move(folder));
   return pick;
 }
 

@@ -24,36 +24,31 @@ class Outputs {
   Result<const Folder*> folderFor(const std::string& folderPart, const std::string& subject) {
     if (folderPart.empty()) return &root_;
     if (!sub_ || subPart_ != folderPart) {
-      Result<Folder> opened = root_.openBeneath(folderPart, subject);
-      if (!opened.ok()) return opened.failure();
-      sub_.emplace(std::move(opened.value()));
+      BALE_ASSIGN_OR_RETURN(Folder opened, root_.openBeneath(folderPart, subject));
+      sub_.emplace(std::move(opened));
       subPart_ = folderPart;
     }
     return &*sub_;
   }
 
   Status extract(Platform& platform, const DirEntry& entry, std::uint64_t archiveSize) {
-    Result<std::string> outputPath = memberOutputPath(entry.name);
-    if (!outputPath.ok()) return outputPath.failure();
+    BALE_ASSIGN_OR_RETURN(std::string subject, memberOutputPath(entry.name));
     std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
     if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
-    const std::string& subject = outputPath.value();
-    Result<const Folder*> folder = folderFor(folderPart(subject), subject);
-    if (!folder.ok()) return folder.failure();
+    BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));
     std::string name = namePart(subject);
     // The name the user picked is kept even when it is only a link to the
     // archive; any other name of the archive is refused on commit.
-    if (name == archiveName_ && folder.value()->isSameFolderAs(root_)) {
+    if (name == archiveName_ && folder->isSameFolderAs(root_)) {
       return makeFailure(kPathFileAccess, subject);
     }
 
-    Result<ReplacementFile> output =
-        ReplacementFile::create(*folder.value(), name, subject, {.keep = &archive_});
-    if (!output.ok()) return output.failure();
+    BALE_ASSIGN_OR_RETURN(ReplacementFile output,
+                          ReplacementFile::create(*folder, name, subject, {.keep = &archive_}));
     platform.pumpEvents();
     BALE_RETURN_IF_FAILED(copier_.copy(static_cast<std::uint64_t>(entry.dataOffset),
-                                       static_cast<std::uint64_t>(entry.dataSize), output->file()));
-    return output->commit();
+                                       static_cast<std::uint64_t>(entry.dataSize), output.file()));
+    return output.commit();
   }
 
  private:
@@ -68,25 +63,20 @@ class Outputs {
 }  // namespace
 
 Status runExtraction(Platform& platform, const ProgramDesign& design) {
-  Result<SourcePick> pick = pickSource(platform, design.flagWord);
-  if (!pick.ok()) return pick.failure();
-  if (!pick->chosen()) return {};
-  const Folder& folder = *pick->folder;
+  BALE_ASSIGN_OR_RETURN(SourcePick pick, pickSource(platform, design.flagWord));
+  if (!pick.chosen()) return {};
+  const Folder& folder = *pick.folder;
   // A path that names a folder has no archive to open.
-  if (pick->name.empty()) return makeFailure(kPathFileAccess, pick->path);
+  if (pick.name.empty()) return makeFailure(kPathFileAccess, pick.path);
 
-  Result<File> archive = folder.openFile(pick->name, pick->path);
-  if (!archive.ok()) return archive.failure();
-  Result<DirectoryReader> directory = DirectoryReader::check(archive.value(), pick->path);
-  if (!directory.ok()) return directory.failure();
-  Result<std::uint64_t> archiveSize = archive->size();
-  if (!archiveSize.ok()) return archiveSize.failure();
+  BALE_ASSIGN_OR_RETURN(File archive, folder.openFile(pick.name, pick.path));
+  BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, pick.path));
+  BALE_ASSIGN_OR_RETURN(std::uint64_t archiveSize, archive.size());
 
-  Outputs outputs(folder, archive.value(), pick->name);
-  BALE_RETURN_IF_FAILED(directory->forEachEntry([&](const DirEntry& entry) {
-    return outputs.extract(platform, entry, archiveSize.value());
-  }));
-  return archive->close();
+  Outputs outputs(folder, archive, pick.name);
+  BALE_RETURN_IF_FAILED(directory.forEachEntry(
+      [&](const DirEntry& entry) { return outputs.extract(platform, entry, archiveSize); }));
+  return archive.close();
 }
 
 }  // namespace bale

@@ -13,15 +13,12 @@ namespace {
 
 Status listInto(const std::string& path, const std::string& command, std::ostream& out,
                 std::ostream& err) {
-  Result<File> archive = File::openForReading(path);
-  if (!archive.ok()) return archive.failure();
-  Result<DirectoryReader> directory = DirectoryReader::check(archive.value(), path);
-  if (!directory.ok()) return directory.failure();
-  Result<std::uint64_t> size = archive->size();
-  if (!size.ok()) return size.failure();
+  BALE_ASSIGN_OR_RETURN(File archive, File::openForReading(path));
+  BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
+  BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
   // Warnings go out as they are found: a hostile directory could hold one
   // for each of its millions of entries.
-  ArchiveCheck check(directory->header(), directory->directoryEnd(), size.value());
+  ArchiveCheck check(directory.header(), directory.directoryEnd(), size);
   auto warn = [&] {
     for (const std::string& warning : check.take()) {
       err << command << ": warning: " << warning << '\n';
@@ -29,7 +26,7 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
   };
   warn();
   char numbers[32];
-  Status listed = directory->forEachEntry([&](const DirEntry& entry) {
+  Status listed = directory.forEachEntry([&](const DirEntry& entry) {
     std::snprintf(numbers, sizeof numbers, "%8d %8d ", entry.dataOffset, entry.dataSize);
     out << numbers << terminalSafe(entry.name) << '\n';
     check.add(entry);

@@ -230,8 +230,10 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_FALSE(folder.exists("there.txt"));
 }
 
-// Outputs take their names only when complete, with no temporary file, so
-// a run killed at any moment leaves complete members or none.
+// Outputs take their names only when complete, so a run killed at any
+// moment leaves complete members or none. A kill in the instant a member
+// replaces an older file may leave that file's temporary name; the next run
+// in the folder removes it.
 TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   ScratchFolder folder;
   std::vector<testing::TestMember> members;
@@ -240,6 +242,15 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   }
   folder.write("car.viv", testing::archiveBytes(members));
   const std::string archive = folder / "car.viv";
+  auto onlyCompleteMembers = [&](const std::string& when, bool temporariesAllowed) {
+    for (const std::string& name : folder.list()) {
+      if (name == "car.viv" || (temporariesAllowed && name.rfind(".bale-", 0) == 0)) continue;
+      ASSERT_EQ(name[0], 'm') << when << " left " << name;
+      std::size_t index = std::stoul(name.substr(1));
+      ASSERT_LT(index, members.size()) << name;
+      ASSERT_EQ(folder.read(name), members[index].data) << when << ": " << name;
+    }
+  };
   std::mt19937 random(7);
   for (int round = 0; round < 40; ++round) {
     int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
@@ -253,14 +264,14 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    for (const std::string& name : folder.list()) {
-      if (name == "car.viv") continue;
-      ASSERT_EQ(name[0], 'm') << "round " << round << " left " << name;
-      std::size_t index = std::stoul(name.substr(1));
-      ASSERT_LT(index, members.size()) << name;
-      ASSERT_EQ(folder.read(name), members[index].data) << "round " << round << ": " << name;
-    }
+    // Only a kill can leave a temporary; a terminating signal cleans up.
+    onlyCompleteMembers("round " + std::to_string(round), signal == SIGKILL);
   }
+  ::sleep(1);  // what is left is now older than any file being made
+  ProgramRun last = runProgram(kUnbaler, {archive}, headless());
+  EXPECT_EQ(last.exitStatus, 0) << last.err;
+  onlyCompleteMembers("after a run to the end", false);
+  EXPECT_EQ(folder.list().size(), members.size() + 1);
 }
 
 }  // namespace

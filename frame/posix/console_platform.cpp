@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "frame/posix/given_path.h"
 #include "base/terminal_text.h"
+#include "frame/posix/given_path.h"
 
 namespace bale {
 

@@ -95,8 +95,7 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
 
 bool File::isSameFileAs(const std::string& path) const {
   struct stat theirs {};
-  return identity_.known() && ::stat(path.c_str(), &theirs) == 0 &&
-         identityOf(theirs) == identity_;
+  return identity_.known() && ::stat(path.c_str(), &theirs) == 0 && identityOf(theirs) == identity_;
 }
 
 Status File::sync() {

@@ -84,7 +84,8 @@ Result<Folder> Folder::openFolderOf(const std::string& path) {
 }
 
 Status Folder::enter() const {
-  if (::fchdir(descriptorOf(handle_)) != 0) return failureFromErrno(errno, path_.empty() ? "." : path_);
+  if (::fchdir(descriptorOf(handle_)) != 0)
+    return failureFromErrno(errno, path_.empty() ? "." : path_);
   return {};
 }
 

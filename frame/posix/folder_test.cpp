@@ -68,8 +68,7 @@ TEST_F(BeneathTest, ResolvesInsideAndRefusesWhatLeadsOut) {
       Result<Folder> opened = resolver(box, c.relative, "member");
       if (expected == 0) {
         ASSERT_TRUE(opened.ok()) << failureReport(opened.failure());
-        EXPECT_TRUE(c.relative.find("deeper") != std::string::npos ||
-                    opened->isSameFolderAs(sub));
+        EXPECT_TRUE(c.relative.find("deeper") != std::string::npos || opened->isSameFolderAs(sub));
       } else {
         ASSERT_FALSE(opened.ok());
         EXPECT_EQ(opened.failure().number, expected);

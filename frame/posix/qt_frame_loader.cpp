@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frame/qt/qt_frame_module.h"
 #include "base/terminal_text.h"
+#include "frame/qt/qt_frame_module.h"
 
 #ifndef BALE_MODULE_INSTALL_DIR
 #define BALE_MODULE_INSTALL_DIR "/usr/local/lib/baletools"

@@ -1,13 +1,21 @@
 #include "frame/replacement_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "frame/copy_range.h"
 #include "frame/posix/descriptors.h"
@@ -27,15 +35,76 @@ void lowerNaming(Naming to) {
   }
 }
 
+constexpr char kTemporaryStem[] = ".bale-";
+constexpr std::size_t kTemporaryLetters = 8;
+
 // A short fixed stem, so that a long member name cannot make it too long.
 std::string temporaryName() {
   static std::mt19937_64 random{std::random_device{}()};
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::uint64_t bits = random();
-  std::string name = ".bale-";
-  for (int i = 0; i < 8; ++i, bits >>= 6) name += kLetters[bits % 62];
+  std::string name = kTemporaryStem;
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i, bits >>= 6) name += kLetters[bits % 62];
   return name;
+}
+
+bool isTemporaryName(const char* name) {
+  std::size_t stem = sizeof kTemporaryStem - 1;
+  if (std::strncmp(name, kTemporaryStem, stem) != 0) return false;
+  std::size_t letters = 0;
+  for (const char* c = name + stem; *c; ++c, ++letters) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  }
+  return letters == kTemporaryLetters;
+}
+
+// Held for the file's whole life, so that a sweep can tell a living file
+// from one whose process is gone.
+void lockForLife(int fd) {
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+// A kill between the two steps of a replacement (link under a temporary
+// name, rename over the old file) leaves the temporary name behind. Such a
+// file is unlocked, since its process is gone; a named temporary is young
+// and unlocked only for the moment between its creation and its lock.
+void sweepStaleTemporaries(int folder) {
+  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return;
+  }
+  auto settled = std::chrono::system_clock::now() - std::chrono::seconds(1);
+  while (dirent* entry = ::readdir(entries)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    int fd = ::openat(listing, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                 std::chrono::system_clock::from_time_t(info.st_mtime) < settled &&
+                 ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale) ::unlinkat(listing, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(entries);
+}
+
+// Each folder is swept once, before the first output this process writes
+// in it.
+void sweepOnce(const Folder& folder) {
+  static std::mutex guard;
+  static std::set<std::pair<std::uint64_t, std::uint64_t>> swept;
+  struct stat info {};
+  int fd = descriptorOf(folder.handle());
+  if (::fstat(fd, &info) != 0) return;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    if (!swept.insert({info.st_dev, info.st_ino}).second) return;
+  }
+  sweepStaleTemporaries(fd);
 }
 
 // Errors of O_TMPFILE that mean only "not here".
@@ -68,6 +137,7 @@ Result<int> createTemporary(int folder, std::string& name, int& slot, const std:
     SignalHold hold;
     int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      lockForLife(fd);
       slot = armSignalCleanup(folder, name.c_str());
       return fd;
     }
@@ -90,16 +160,20 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
                                                 const std::string& subject,
                                                 ReplacementOptions options) {
   if (name.empty()) return makeFailure(kBadFileName, subject);
+  sweepOnce(folder);
   if (naming.load() != Naming::kTemporaryName) {
     int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
+    if (fd >= 0) {
+      lockForLife(fd);
+      return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
+    }
     if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
   }
   std::string temporary;
   int slot = -1;
-  Result<int> fd = createTemporary(descriptorOf(folder.handle()), temporary, slot, subject);
-  if (!fd.ok()) return fd.failure();
-  return ReplacementFile(folder, name, File::adopt(fd.value(), subject), temporary, slot, options);
+  BALE_ASSIGN_OR_RETURN(int fd,
+                        createTemporary(descriptorOf(folder.handle()), temporary, slot, subject));
+  return ReplacementFile(folder, name, File::adopt(fd, subject), temporary, slot, options);
 }
 
 ReplacementFile::ReplacementFile(const Folder& folder, std::string name, File file,
@@ -133,7 +207,8 @@ void ReplacementFile::discard() {
   if (done_) return;
   done_ = true;
   (void)file_.close();
-  if (!temporaryName_.empty()) ::unlinkat(descriptorOf(folder_->handle()), temporaryName_.c_str(), 0);
+  if (!temporaryName_.empty())
+    ::unlinkat(descriptorOf(folder_->handle()), temporaryName_.c_str(), 0);
   disarmSignalCleanup(cleanupSlot_);
 }
 
@@ -150,8 +225,8 @@ Status ReplacementFile::judgeWhatIsReplaced() {
     return makeFailure(kPathFileAccess, subject);
   }
   // A file the user may not write stays as it is, as if opened for writing.
-  if (::faccessat(descriptorOf(folder_->handle()), name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
-      0) {
+  if (::faccessat(descriptorOf(folder_->handle()), name_.c_str(), W_OK,
+                  AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
     return failureFromErrno(errno, subject);
   }
   int fd = descriptorOf(file_.handle());
@@ -182,12 +257,11 @@ Status ReplacementFile::nameUnnamed() {
   if (error != EOPNOTSUPP) return failureFromErrno(error, file_.path());
 
   // Neither link works here: the bytes move to a named temporary file.
-  Result<int> fd = createTemporary(folder, temporaryName_, cleanupSlot_, file_.path());
-  if (!fd.ok()) return fd.failure();
-  File named = File::adopt(fd.value(), file_.path());
-  Result<std::uint64_t> size = file_.size();
-  if (!size.ok()) return size.failure();
-  BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size.value()));
+  BALE_ASSIGN_OR_RETURN(int fd,
+                        createTemporary(folder, temporaryName_, cleanupSlot_, file_.path()));
+  File named = File::adopt(fd, file_.path());
+  BALE_ASSIGN_OR_RETURN(std::uint64_t size, file_.size());
+  BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size));
   if (options_.durable) BALE_RETURN_IF_FAILED(named.sync());
   std::swap(file_, named);
   BALE_RETURN_IF_FAILED(named.close());

@@ -1,11 +1,14 @@
 #include "frame/replacement_file.h"
 #include "frame/posix/naming.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -282,6 +285,40 @@ TEST(ReplacementFileSignals, AnIgnoredSignalStaysIgnored) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(scratch.read("car.viv"), "done");
+}
+
+// What a kill leaves in the instant between linking a finished file under a
+// temporary name and renaming it over the old one is removed by the next
+// run that writes in the folder: a temporary name nobody holds any more.
+TEST(ReplacementFileSweep, TheNextRunRemovesOnlyTemporariesNobodyHolds) {
+  ScratchFolder scratch;
+  const char* kept[] = {".bale-Fresh123",    ".bale-Held4567", ".bale-short",   ".bale-NineLetter",
+                        "car.bale-Abcdefgh", ".bale-Linked12", ".bale-Folder12"};
+  for (const char* name : {".bale-Stale123", ".bale-Fresh123", ".bale-Held4567", ".bale-short",
+                           ".bale-NineLetter", "car.bale-Abcdefgh"}) {
+    scratch.write(name, "left over");
+  }
+  std::filesystem::create_symlink(scratch / ".bale-Stale123", scratch / ".bale-Linked12");
+  std::filesystem::create_directory(scratch.path() / ".bale-Folder12");
+  auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {".bale-Stale123", ".bale-Held4567", ".bale-short", ".bale-NineLetter",
+                           "car.bale-Abcdefgh", ".bale-Folder12"}) {
+    std::filesystem::last_write_time(scratch.path() / name, hourAgo);
+  }
+  int held = ::open((scratch / ".bale-Held4567").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // A fresh process, as the next run is: a process sweeps each folder once.
+  int status = testing::inChild([&] {
+    Folder folder = scratch.open();
+    Result<ReplacementFile> out = ReplacementFile::create(folder, "car.viv", "car.viv");
+    return out.ok() && out->commit().ok() ? 0 : 1;
+  });
+  ::close(held);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(scratch.exists(".bale-Stale123"));
+  for (const char* name : kept) EXPECT_TRUE(scratch.exists(name)) << name;
 }
 
 // The mode follows the umask a run starts under, so each mask is tried in a

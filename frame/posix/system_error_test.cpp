@@ -20,13 +20,13 @@ TEST(SystemError, EachErrnoHasItsFailure) {
     int number;
   };
   const Case cases[] = {
-      {ENOENT, kFileNotFound},       {ENOTDIR, kPathNotFound},     {EACCES, kPermissionDenied},
-      {EPERM, kPermissionDenied},    {EROFS, kPermissionDenied},   {ENOSPC, kDiskFull},
-      {EFBIG, kDiskFull},            {EDQUOT, kDiskFull},          {EIO, kDeviceIoError},
-      {ESTALE, kDeviceIoError},      {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},
-      {ENOMEM, kOutOfMemory},        {ENAMETOOLONG, kBadFileName}, {EILSEQ, kBadFileName},
-      {EISDIR, kPathFileAccess},     {ELOOP, kPathFileAccess},     {EXDEV, kPathFileAccess},
-      {ETXTBSY, kPathFileAccess},    {EEXIST, kPathFileAccess},    {EBUSY, kPathFileAccess},
+      {ENOENT, kFileNotFound},    {ENOTDIR, kPathNotFound},     {EACCES, kPermissionDenied},
+      {EPERM, kPermissionDenied}, {EROFS, kPermissionDenied},   {ENOSPC, kDiskFull},
+      {EFBIG, kDiskFull},         {EDQUOT, kDiskFull},          {EIO, kDeviceIoError},
+      {ESTALE, kDeviceIoError},   {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},
+      {ENOMEM, kOutOfMemory},     {ENAMETOOLONG, kBadFileName}, {EILSEQ, kBadFileName},
+      {EISDIR, kPathFileAccess},  {ELOOP, kPathFileAccess},     {EXDEV, kPathFileAccess},
+      {ETXTBSY, kPathFileAccess}, {EEXIST, kPathFileAccess},    {EBUSY, kPathFileAccess},
   };
   for (const Case& c : cases) {
     Failure failure = failureFromErrno(c.error, "car.fce");
@@ -46,9 +46,10 @@ TEST(SystemError, AMissingFolderOnTheWayIsPathNotFound) {
     const char* name;
     int number;
   };
-  for (const Case& c : {Case{"missing.txt", kFileNotFound}, Case{"there/missing.txt", kFileNotFound},
-                        Case{"nowhere/missing.txt", kPathNotFound},
-                        Case{"nowhere/deeper/missing.txt", kPathNotFound}}) {
+  for (const Case& c :
+       {Case{"missing.txt", kFileNotFound}, Case{"there/missing.txt", kFileNotFound},
+        Case{"nowhere/missing.txt", kPathNotFound},
+        Case{"nowhere/deeper/missing.txt", kPathNotFound}}) {
     Failure failure = failureOfLookup(ENOENT, static_cast<int>(folder.handle()), c.name, c.name);
     EXPECT_EQ(failure.number, c.number) << c.name;
   }
