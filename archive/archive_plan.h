@@ -17,8 +17,8 @@ struct PlannedMember {
 };
 
 // Header and entries, data back to back in the order given. An archive that
-// would pass 16,777,215 bytes is failure 5, no sum wrapping on the way; a
-// name holding a 0 byte is failure 52.
+// would pass 16,777,215 bytes is kInvalidArgument, no sum wrapping on the way;
+// a name holding a 0 byte is kBadFileName.
 Result<ArchiveDirectory> planArchive(const std::vector<PlannedMember>& members);
 
 // The header and directory bytes of a planned archive: the magic, the value

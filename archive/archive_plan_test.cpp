@@ -7,7 +7,7 @@
 namespace bale {
 namespace {
 
-TEST(ArchivePlan, LaysOutAndEncodesTheWorkedExample) {
+TEST(ArchivePlan, LaysOutAndEncodesTwoMembers) {
   Result<ArchiveDirectory> plan = planArchive({{"carp.txt", 100}, {"car.fce", 2000}});
   ASSERT_TRUE(plan.ok());
   EXPECT_EQ(plan->header.headerSize, 49);
@@ -18,7 +18,7 @@ TEST(ArchivePlan, LaysOutAndEncodesTheWorkedExample) {
 
   Result<std::string> front = encodeFront(plan.value());
   ASSERT_TRUE(front.ok());
-  EXPECT_EQ(front.value(), testing::workedExampleArchive().substr(0, 49));
+  EXPECT_EQ(front.value(), testing::twoMemberArchive().substr(0, 49));
 }
 
 TEST(ArchivePlan, EmptyArchiveIsSixteenBytes) {

@@ -21,7 +21,7 @@ class DirectoryReader {
   // The first pass: reads the header and `memberCount` entries from the
   // start of `source`, which must outlive the reader. It checks nothing of
   // the archive's own claims; a source that ends inside the header, an entry
-  // or a name is failure 62, naming `subject`. What it keeps grows with the
+  // or a name is kPastEndOfFile, naming `subject`. What it keeps grows with the
   // bytes read (one hash per `blockLength` bytes), never with the count.
   static Result<DirectoryReader> check(ByteSource& source, std::string subject,
                                        std::size_t blockLength = kDirectoryBlockLength);
@@ -33,7 +33,7 @@ class DirectoryReader {
   // The second pass: hands every entry to `visit` in directory order, in one
   // DirEntry reused from entry to entry, and stops at the first failing visit
   // with its failure. A block whose bytes differ from the first pass is
-  // failure 75 naming the subject, before any entry lying in it is handed out.
+  // kPathFileAccess naming the subject, before any entry lying in it is handed out.
   Status forEachEntry(const std::function<Status(const DirEntry&)>& visit) const;
 
  private:

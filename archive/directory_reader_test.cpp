@@ -48,8 +48,8 @@ Result<std::vector<DirEntry>> readBytes(const std::string& bytes) {
   return second.entries;
 }
 
-TEST(DirectoryReader, ReadsTheWorkedExampleInBothPassesAsOftenAsAsked) {
-  std::string bytes = testing::workedExampleArchive();
+TEST(DirectoryReader, ReadsTwoMembersInBothPassesAsOftenAsAsked) {
+  std::string bytes = testing::twoMemberArchive();
   MemorySource source(bytes, 3);
   Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv");
   ASSERT_TRUE(reader.ok()) << failureReport(reader.failure());
@@ -133,7 +133,7 @@ TEST(DirectoryReader, ReadsEntriesLyingAcrossABlocksEnd) {
 }
 
 TEST(DirectoryReader, StopsAtTheEndOfTheFileWithFailure62) {
-  std::string example = testing::workedExampleArchive();
+  std::string example = testing::twoMemberArchive();
   // A directory of two blocks and a bit.
   std::string twoBlocks = header(3) + entryBytes(0, 0, std::string(kBlock, 'a')) +
                           entryBytes(0, 0, std::string(kBlock - 40, 'b')) + entryBytes(0, 0, "c");
@@ -207,7 +207,7 @@ std::size_t entriesBeforeBlockOf(std::size_t offset) {
   return count;
 }
 
-TEST(DirectoryReader, AChangeBetweenThePassesIs75BeforeAnyEntryOfItsBlock) {
+TEST(DirectoryReader, AChangeBetweenThePassesIsPathFileAccessBeforeAnyEntryOfItsBlock) {
   const std::string original = threeBlocks();
   const std::size_t end = original.size() - 11;
   struct Case {
@@ -268,7 +268,7 @@ TEST(DirectoryReader, ChangesOutsideTheDirectoryOrToTheSameBytesPass) {
 
 // The file stays open between the passes while another writer rewrites it
 // in place: the same inode, other bytes.
-TEST(DirectoryReader, AFileRewrittenInPlaceBetweenThePassesIs75) {
+TEST(DirectoryReader, AFileRewrittenInPlaceBetweenThePassesIsPathFileAccess) {
   const std::string original = threeBlocks();
   std::string renamed = original;
   renamed[kBlock + 5000] = '!';

@@ -12,7 +12,7 @@ inline constexpr std::int32_t kMaxFieldValue = 16'777'215;
 inline constexpr std::size_t kValueFieldLength = 4;
 
 // The three value bytes of `var0`: high, middle, low. Values outside
-// 0..16,777,215 are refused with failure 5.
+// 0..16,777,215 are refused with kInvalidArgument.
 Result<std::string> calcul(const std::int32_t& var0);
 
 // The value of three value bytes; cannot fail.

@@ -11,10 +11,11 @@ namespace bale {
 
 inline constexpr char kArchiveName[] = "car.viv";
 
-// The layout is settled first: an archive beyond the field limit fails (5)
+// The layout is settled first: an archive beyond the field limit fails
+// (kInvalidArgument)
 // before "car.viv" is touched. The archive replaces the name only when
 // complete and synced. Each member gives the first `size` bytes it had when
-// found; one that has shrunk (62) or vanished (53) ends the run with the old
+// found; one that has shrunk (kPastEndOfFile) or vanished (kFileNotFound) ends the run with the old
 // archive kept.
 Status assembleArchive(Platform& platform, const Folder& folder,
                        const std::vector<FoundMember>& found);

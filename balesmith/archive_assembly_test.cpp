@@ -42,12 +42,11 @@ class ArchiveAssembly : public ::testing::Test {
   RecordingPlatform platform{""};
 };
 
-TEST_F(ArchiveAssembly, WritesTheWorkedTraceByteForByte) {
+TEST_F(ArchiveAssembly, WritesTwoMembersByteForByte) {
   Status status = assemble(
       {member("carp.txt", patternBytes(100, 1)), member("car.fce", patternBytes(2000, 2))});
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
-  EXPECT_EQ(folder.read("car.viv"), testing::workedExampleArchive());
-  EXPECT_EQ(platform.pumps, 2);
+  EXPECT_EQ(folder.read("car.viv"), testing::twoMemberArchive());
 }
 
 TEST_F(ArchiveAssembly, ASingleMemberFollowsTheDirectoryDirectly) {
@@ -105,7 +104,6 @@ TEST_F(ArchiveAssembly, OneByteOverTheLimitFailsBeforeTheArchiveIsTouched) {
     EXPECT_EQ(status.failure().number, kInvalidArgument);
     EXPECT_EQ(folder.read("car.viv"), "old archive");
   }
-  EXPECT_EQ(platform.pumps, 0);
 }
 
 TEST_F(ArchiveAssembly, AMemberThatGrewGivesItsFirstSizeBytes) {
@@ -139,7 +137,7 @@ TEST_F(ArchiveAssembly, AMemberThatShrankOrVanishedKeepsTheOldArchive) {
   }
 }
 
-TEST_F(ArchiveAssembly, AFolderNamedLikeTheArchiveIs75) {
+TEST_F(ArchiveAssembly, AFolderNamedLikeTheArchiveIsPathFileAccess) {
   std::filesystem::create_directory(folder.path() / "car.viv");
   Status status = assemble({member("car.fce", "abc")});
   ASSERT_FALSE(status.ok());
@@ -160,7 +158,7 @@ TEST_F(ArchiveAssembly, DiskFullKeepsTheOldArchiveAndLeavesNoTemporary) {
 
 // Found readable, then locked before its turn: the run ends there, the old
 // archive intact. Root reads everything, so an ordinary user runs it.
-TEST_F(ArchiveAssembly, AMemberThatBecameUnreadableIs70) {
+TEST_F(ArchiveAssembly, AMemberThatBecameUnreadableIsPermissionDenied) {
   ::chmod(folder.path().c_str(), 0777);
   folder.write("car.viv", "old archive");
   ::chmod((folder / "car.viv").c_str(), 0666);

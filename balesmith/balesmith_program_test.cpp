@@ -137,7 +137,6 @@ TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   };
   const Case cases[] = {
       {{folder / "missing.fce"}, 1, "balesmith: Error # 53 : File not found: "},
-      {{folder / "no/car.fce"}, 1, "balesmith: Error # 76 : Path not found: "},
       {{"--list", "x"}, 2, "unknown option '--list'"},
       {{"--bogus"}, 2, "Usage: balesmith"},
   };

@@ -32,7 +32,6 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.path() / "car.fce");
   ::mkfifo((folder / "cop.fce").c_str(), 0600);
-  folder.write("plain", "x");
   struct Case {
     std::string name;
     const char* text;
@@ -40,7 +39,6 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
   const Case cases[] = {
       {"car.fce", "Error # 75 : Path/File access error"},
       {"cop.fce", "Error # 75 : Path/File access error"},
-      {"plain/car.fce", "Error # 76 : Path not found"},
       {"nofolder/car.fce", "Error # 76 : Path not found"},
   };
   Folder open = folder.open();

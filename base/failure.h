@@ -1,5 +1,5 @@
-// A failure is a value: a number from the family in which 53 means a missing
-// file, the program that reports it, what it concerns, and what the host
+// A failure is a value: a number from the family in which kFileNotFound (53)
+// means a missing file, the program that reports it, what it concerns, and what the host
 // said when the host said something. The description goes with the number.
 #pragma once
 
@@ -23,9 +23,8 @@ enum FailureNumber : int {
 
 // Every number a run can end with.
 inline constexpr FailureNumber kFailureNumbers[] = {
-    kInvalidArgument, kOutOfMemory,    kBadFileName,     kFileNotFound,
-    kDeviceIoError,   kDiskFull,       kPastEndOfFile,   kTooManyFiles,
-    kPermissionDenied, kPathFileAccess, kPathNotFound,
+    kInvalidArgument, kOutOfMemory,  kBadFileName,      kFileNotFound,   kDeviceIoError, kDiskFull,
+    kPastEndOfFile,   kTooManyFiles, kPermissionDenied, kPathFileAccess, kPathNotFound,
 };
 
 // The description that goes with a number; numbers outside the family give

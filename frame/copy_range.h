@@ -11,7 +11,7 @@
 namespace bale {
 
 // Copies `length` bytes of `from`, starting at `offset`, to the current
-// position of `to`. A source that ends first is failure 62.
+// position of `to`. A source that ends first is kPastEndOfFile.
 Status copyRange(File& from, std::uint64_t offset, File& to, std::uint64_t length);
 
 // The same through the bounded buffer only; the fallback, open to tests.

@@ -30,7 +30,7 @@ struct FileIdentity {
 class File : public ByteSource {
  public:
   // Opens an existing regular file for reading only; never creates one and
-  // never blocks on a pipe or device. A folder or other non-file is 75.
+  // never blocks on a pipe or device. A folder or other non-file is kPathFileAccess.
   static Result<File> openForReading(const std::string& path);
 
   // Takes an open handle over; for the host's own code. `path` names the

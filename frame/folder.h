@@ -14,7 +14,7 @@ namespace bale {
 class Folder {
  public:
   // The folder at `path`, links followed: it is the user's own path. A
-  // missing folder on the way is 76.
+  // missing folder on the way is kPathNotFound.
   static Result<Folder> open(const std::string& path);
 
   // The folder that holds the last component of `path`, resolved as the
@@ -41,7 +41,7 @@ class Folder {
   Status enter() const;
 
   // A folder below this one, each component resolved beneath it: a link
-  // that leads out is 75, a missing folder 76. `subject` names the failure.
+  // that leads out is kPathFileAccess, a missing folder kPathNotFound. `subject` names the failure.
   Result<Folder> openBeneath(const std::string& relative, const std::string& subject) const;
 
   // An existing regular file in this folder, for reading; links are followed

@@ -14,7 +14,6 @@ namespace dialog_flags {
 constexpr std::uint32_t kReadOnly = 0x1;
 constexpr std::uint32_t kHideReadOnly = 0x4;
 constexpr std::uint32_t kNoChangeDir = 0x8;
-constexpr std::uint32_t kAllowMultiSelect = 0x200;
 constexpr std::uint32_t kPathMustExist = 0x800;
 constexpr std::uint32_t kFileMustExist = 0x1000;
 constexpr std::uint32_t kExplorer = 0x80000;

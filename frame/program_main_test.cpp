@@ -23,7 +23,7 @@ const std::string kBalesmith = BALESMITH_EXECUTABLE;
 TEST(ProgramMain, OutputThatCannotBeWrittenIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ScratchFolder folder;
-  folder.write("car.viv", testing::workedExampleArchive());
+  folder.write("car.viv", testing::twoMemberArchive());
   // A listing longer than any output buffer fails in the middle of the run.
   std::vector<testing::TestMember> many;
   for (int i = 0; i < 600; ++i) {

@@ -35,8 +35,9 @@ class ReplacementFile {
   File& file() { return file_; }
 
   // Gives the file its name. What the name held is judged as itself, a link
-  // as a link: a folder or anything but a file or link there is 75, the
-  // kept file 75, a file the user may not write 70. A replaced file's
+  // as a link: a folder or anything but a file or link there is
+  // kPathFileAccess, the kept file too, a file the user may not write
+  // kPermissionDenied. A replaced file's
   // permission bits, and its owner and group where the run may set them,
   // pass to the new one.
   Status commit();

@@ -1,5 +1,5 @@
 // Arbitrary bytes through both passes, over blocks of several lengths: the
-// first must end in a directory or failure 62, never read outside its input
+// first must end in a directory or kPastEndOfFile, never read outside its input
 // or grow without bytes; the second must hand out the same entries whatever
 // the block length, and after a byte of the directory changed between the
 // passes, only entries lying wholly before that byte's block, then 75.

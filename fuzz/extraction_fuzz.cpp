@@ -56,7 +56,8 @@ Sandbox& sandbox() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::set<int> known = {5, 7, 52, 53, 57, 61, 62, 67, 70, 75, 76};
+  static const std::set<int> known(std::begin(bale::kFailureNumbers),
+                                   std::end(bale::kFailureNumbers));
   Sandbox& place = sandbox();
   fs::remove_all(place.box);
   fs::create_directory(place.box);

@@ -32,7 +32,7 @@ std::string archiveBytes(const std::vector<TestMember>& members) {
   return bytes;
 }
 
-std::string workedExampleArchive() {
+std::string twoMemberArchive() {
   return archiveBytes({{"carp.txt", patternBytes(100, 1)}, {"car.fce", patternBytes(2000, 2)}});
 }
 

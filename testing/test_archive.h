@@ -22,8 +22,8 @@ std::string entryBytes(std::uint32_t dataOffset, std::uint32_t dataSize, const s
 // A well-formed archive of these members, in this order.
 std::string archiveBytes(const std::vector<TestMember>& members);
 
-// The archive of the worked example: "carp.txt" (100 bytes) and "car.fce"
+// An archive of two members: "carp.txt" (100 bytes) and "car.fce"
 // (2,000 bytes); their data are patternBytes with seeds 1 and 2.
-std::string workedExampleArchive();
+std::string twoMemberArchive();
 
 }  // namespace bale::testing

@@ -26,7 +26,7 @@ QtPlatform* platform = nullptr;
 class ExtractionOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder.write("car.viv", testing::workedExampleArchive());
+    folder.write("car.viv", testing::twoMemberArchive());
     std::filesystem::current_path(elsewhere.path());
   }
   ScratchFolder folder;
@@ -41,7 +41,7 @@ TEST_F(ExtractionOnTheDesktop, APickedArchiveIsTakenApartBesideItself) {
   });
   Status status = runExtraction(*platform, unbalerDesign());
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
-  std::string archive = testing::workedExampleArchive();
+  std::string archive = testing::twoMemberArchive();
   EXPECT_EQ(folder.read("carp.txt"), archive.substr(49, 100));
   EXPECT_EQ(folder.read("car.fce"), archive.substr(149, 2000));
   EXPECT_EQ(std::filesystem::current_path(), folder.path());

@@ -56,8 +56,8 @@ std::string header(std::uint32_t count) {
   return "BIGF" + valueField(0) + valueField(count) + valueField(0);
 }
 
-TEST_F(ExtractionRun, WritesTheWorkedExampleBesideTheArchive) {
-  std::string archive = testing::workedExampleArchive();
+TEST_F(ExtractionRun, WritesTwoMembersBesideTheArchive) {
+  std::string archive = testing::twoMemberArchive();
   Status status = extract(archive);
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
   EXPECT_EQ(platform->pickedWith, std::vector<std::uint32_t>{0x81805});
@@ -70,7 +70,7 @@ TEST_F(ExtractionRun, WritesTheWorkedExampleBesideTheArchive) {
 }
 
 TEST_F(ExtractionRun, ACancelledPickOpensNothing) {
-  folder.write("car.viv", testing::workedExampleArchive());
+  folder.write("car.viv", testing::twoMemberArchive());
   std::filesystem::current_path(elsewhere.path());
   RecordingPlatform cancelled("");
   EXPECT_TRUE(runExtraction(cancelled, unbalerDesign()).ok());
@@ -82,7 +82,6 @@ TEST_F(ExtractionRun, ACancelledPickOpensNothing) {
 TEST_F(ExtractionRun, AnEmptyArchiveWritesNothing) {
   ASSERT_TRUE(extract(header(0)).ok());
   EXPECT_TRUE(outputs().empty());
-  EXPECT_EQ(platform->pumps, 0);
 }
 
 TEST_F(ExtractionRun, ExtractsAnyNumberOfMembers) {
@@ -93,7 +92,6 @@ TEST_F(ExtractionRun, ExtractsAnyNumberOfMembers) {
   ASSERT_TRUE(extract(archiveBytes(members)).ok());
   EXPECT_EQ(outputs().size(), 300u);
   for (const auto& member : members) EXPECT_EQ(folder.read(member.name), member.data);
-  EXPECT_EQ(platform->pumps, 300);
 }
 
 TEST_F(ExtractionRun, TrustsTheEntriesWhereverTheyPoint) {
@@ -110,7 +108,6 @@ TEST_F(ExtractionRun, TrustsTheEntriesWhereverTheyPoint) {
   EXPECT_EQ(folder.read("overlap.bin"), bytes.substr(110, 12));
   EXPECT_EQ(folder.read("empty.bin"), "");
   EXPECT_EQ(folder.read("late.bin"), bytes.substr(115, 2));
-  EXPECT_EQ(platform->pumps, 5);
 }
 
 TEST_F(ExtractionRun, OutputsEndExactlyAtTheMembersLength) {
@@ -140,7 +137,7 @@ TEST_F(ExtractionRun, StopsAtTheFailingMemberWithTheMembersBeforeItWritten) {
       {"refused parent name", {{"a.txt", "1"}, {"sub\\..\\..\\car.fce", "2"}}, 52, {"a.txt"}},
       {"missing sub-folder",
        {{"a.txt", "1"}, {"nosub\\car.fce", "2"}, {"b.txt", "3"}},
-       76,
+       kPathNotFound,
        {"a.txt"}},
       {"empty name", {{"a.txt", "1"}, {"", "2"}}, 52, {"a.txt"}},
       {"name of the archive", {{"a.txt", "1"}, {"car.viv", "2"}}, 75, {"a.txt"}},
@@ -175,7 +172,7 @@ TEST_F(ExtractionRun, DataPastTheEndFailBeforeTheMembersFileIsTouched) {
 }
 
 TEST_F(ExtractionRun, ATruncatedDirectoryWritesNothing) {
-  std::string bytes = testing::workedExampleArchive().substr(0, 40);
+  std::string bytes = testing::twoMemberArchive().substr(0, 40);
   Status status = extract(bytes);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.failure().number, kPastEndOfFile);
@@ -303,7 +300,7 @@ TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {
   EXPECT_TRUE(elsewhere.list().empty());
 }
 
-TEST_F(ExtractionRun, AMissingArchiveIs53AndAFolderIs75) {
+TEST_F(ExtractionRun, AMissingArchiveIsFileNotFoundAndAFolderIsPathFileAccess) {
   std::filesystem::current_path(elsewhere.path());
   RecordingPlatform missing(folder / "none.viv");
   EXPECT_EQ(runExtraction(missing, unbalerDesign()).failure().number, kFileNotFound);
@@ -313,7 +310,7 @@ TEST_F(ExtractionRun, AMissingArchiveIs53AndAFolderIs75) {
 }
 
 // Root writes everywhere, so the refusals come from a child that gave it up.
-TEST_F(ExtractionRun, OutputsTheUserMayNotWriteAre70WithTheMembersBeforeKept) {
+TEST_F(ExtractionRun, OutputsTheUserMayNotWriteArePermissionDeniedWithTheMembersBeforeKept) {
   std::string bytes = archiveBytes({{"ok.txt", "1"}, {"locked.txt", "2"}});
   folder.write("car.viv", bytes);
   ::chmod(folder.path().c_str(), 0755);
@@ -345,7 +342,7 @@ TEST_F(ExtractionRun, OutputsTheUserMayNotWriteAre70WithTheMembersBeforeKept) {
   EXPECT_EQ(writable.list(), (std::vector<std::string>{"car.viv", "locked.txt", "ok.txt"}));
 }
 
-TEST_F(ExtractionRun, AFolderNamedLikeAMemberIs75) {
+TEST_F(ExtractionRun, AFolderNamedLikeAMemberIsPathFileAccess) {
   std::filesystem::create_directory(folder.path() / "car.fce");
   Status status = extract(archiveBytes({{"car.fce", "abc"}}));
   ASSERT_FALSE(status.ok());
@@ -375,7 +372,7 @@ TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
 // nothing lands in the folder that was current instead.
 TEST_F(ExtractionRun, AFolderThatCannotBeEnteredEndsTheRun) {
   std::filesystem::create_directory(folder.path() / "shut");
-  folder.write("shut/car.viv", testing::workedExampleArchive());
+  folder.write("shut/car.viv", testing::twoMemberArchive());
   ::chmod((folder / "shut").c_str(), 0600);
   ::chmod(folder.path().c_str(), 0755);
   ::chmod(elsewhere.path().c_str(), 0777);

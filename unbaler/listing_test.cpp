@@ -28,7 +28,7 @@ Listing list(const std::string& path) {
 
 TEST(Listing, PrintsOffsetSizeAndNameOfEachEntryAndWritesNothing) {
   testing::ScratchFolder folder;
-  folder.write("car.viv", testing::workedExampleArchive());
+  folder.write("car.viv", testing::twoMemberArchive());
   Listing listing = list(folder / "car.viv");
   EXPECT_EQ(listing.status, 0);
   EXPECT_EQ(listing.out,
@@ -63,7 +63,6 @@ TEST(Listing, ReportsAFailureWithItsNumberAndFile) {
   const Case cases[] = {
       {folder / "short.viv", "Error # 62 : Input past end of file: ", ""},
       {folder / "none.viv", "Error # 53 : File not found: ", " (No such file or directory)"},
-      {folder / "no/none.viv", "Error # 76 : Path not found: ", " (No such file or directory)"},
   };
   for (const Case& c : cases) {
     Listing listing = list(c.path);

@@ -7,7 +7,7 @@
 
 namespace bale {
 
-// Refuses (failure 52) a name that begins with a separator, has a colon as
+// Refuses (kBadFileName) a name that begins with a separator, has a colon as
 // its second character, or has a ".." component, "\" and "/" both counting
 // as separators. Any other name is kept byte for byte, each backslash
 // becoming this host's separator.

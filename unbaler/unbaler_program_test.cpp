@@ -28,7 +28,7 @@ const std::string kUnbaler = UNBALER_EXECUTABLE;
 TEST(UnbalerProgram, ExtractsTheArchiveGivenBesideItFromAnyFolder) {
   ScratchFolder folder;
   ScratchFolder elsewhere;
-  std::string archive = testing::workedExampleArchive();
+  std::string archive = testing::twoMemberArchive();
   folder.write("car.viv", archive);
   ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless(elsewhere.path()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -41,7 +41,7 @@ TEST(UnbalerProgram, ExtractsTheArchiveGivenBesideItFromAnyFolder) {
 TEST(UnbalerProgram, ARelativePathIsTakenFromTheCurrentFolder) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.path() / "cars");
-  folder.write("cars/car.viv", testing::workedExampleArchive());
+  folder.write("cars/car.viv", testing::twoMemberArchive());
   ProgramRun run = runProgram(kUnbaler, {"cars/car.viv"}, headless(folder.path()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_TRUE(folder.exists("cars/car.fce"));
@@ -78,7 +78,7 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
 
 TEST(UnbalerProgram, ListsWithoutWriting) {
   ScratchFolder folder;
-  folder.write("car.viv", testing::workedExampleArchive());
+  folder.write("car.viv", testing::twoMemberArchive());
   for (const char* option : {"--list", "-l"}) {
     ProgramRun run = runProgram(kUnbaler, {option, folder / "car.viv"}, headless());
     EXPECT_EQ(run.exitStatus, 0);
@@ -113,7 +113,7 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    // The member's data run one byte past the end: a warning and failure 62.
+    // The member's data run one byte past the end: a warning and kPastEndOfFile.
     std::string cut = testing::archiveBytes({{c.name, "abc"}});
     cut.pop_back();
     folder.write("cut.viv", cut);
@@ -198,7 +198,7 @@ TEST(UnbalerProgram, WithNoPathAndNoDialogModuleItExplainsAndExitsTwo) {
 
 TEST(UnbalerProgram, ARunGivenAPathMapsNoToolkitLibrary) {
   ScratchFolder folder;
-  folder.write("car.viv", testing::workedExampleArchive());
+  folder.write("car.viv", testing::twoMemberArchive());
   ProgramOptions options = headless();
   options.setEnv["LD_DEBUG"] = "libs";  // the loader reports every library it maps
   ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, options);

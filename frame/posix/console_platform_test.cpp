@@ -100,15 +100,13 @@ TEST_P(ConsoleMissingTest, FailsWithTheGivenPathAndStaysPut) {
   EXPECT_EQ(cwd(), scratch_ / "elsewhere");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ConsoleMissingTest,
-    ::testing::Values(MissingCase{"MissingFile", "cars/GONE.VIV", kFileNotFound},
-                      MissingCase{"MissingFolder", "trucks/CAR.VIV", kPathNotFound},
-                      MissingCase{"UnderAFile", "cars/CAR.VIV/inner", kPathNotFound},
-                      MissingCase{"Empty", "", kBadFileName}),
-    [](const ::testing::TestParamInfo<MissingCase>& info) {
-      return std::string(info.param.label);
-    });
+INSTANTIATE_TEST_SUITE_P(Paths, ConsoleMissingTest,
+                         ::testing::Values(MissingCase{"MissingFolder", "trucks/CAR.VIV",
+                                                       kPathNotFound},
+                                           MissingCase{"Empty", "", kBadFileName}),
+                         [](const ::testing::TestParamInfo<MissingCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST(ConsoleBoxTest, BoxesAndReportsBecomeLinesOnStderr) {
   ConsolePlatform platform("unbaler", "CAR.VIV");

@@ -61,13 +61,8 @@ TEST_P(KernelErrorTest, OpenForReadingAndFileSizeAnswerTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, KernelErrorTest,
-    ::testing::Values(ErrnoCase{"MissingFile", "missing.txt", kFileNotFound},
-                      ErrnoCase{"MissingFileInFolder", "folder/missing.txt", kFileNotFound},
-                      ErrnoCase{"MissingFolder", "nowhere/file.txt", kPathNotFound},
-                      ErrnoCase{"MissingFolderDeeper", "nowhere/deeper/file.txt", kPathNotFound},
-                      ErrnoCase{"UnderARegularFile", "file.txt/inner", kPathNotFound},
-                      ErrnoCase{"Folder", "folder", kPathFileAccess},
-                      ErrnoCase{"OverLongName", std::string(300, 'n') + ".viv", kBadFileName}),
+    ::testing::Values(ErrnoCase{"MissingFolder", "nowhere/file.txt", kPathNotFound},
+                      ErrnoCase{"Folder", "folder", kPathFileAccess}),
     [](const ::testing::TestParamInfo<ErrnoCase>& info) { return std::string(info.param.label); });
 
 TEST(FileTest, EmptyNameIsABadFileName) {

@@ -75,8 +75,7 @@ std::string executableFolder() {
   return error ? std::string() : self.parent_path().string();
 }
 
-}  // namespace
-
+// Whether a display that the toolkit could open seems reachable.
 bool displayReachable(std::string* whyNot) {
   std::string platform = environment("QT_QPA_PLATFORM");
   bool wantsX = platform.empty() || platform.rfind("xcb", 0) == 0;
@@ -87,6 +86,8 @@ bool displayReachable(std::string* whyNot) {
   *whyNot = "no display to show the open-file dialog on";
   return false;
 }
+
+}  // namespace
 
 std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot) {
   if (!displayReachable(whyNot)) return nullptr;
@@ -117,7 +118,7 @@ std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::strin
     *whyNot = "the desktop frame module is damaged";
     return nullptr;
   }
-  return std::unique_ptr<Platform>(create(&design, whyNot));
+  return std::unique_ptr<Platform>(create(&design));
 }
 
 }  // namespace bale

@@ -13,7 +13,4 @@ namespace bale {
 // is never started then.
 std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot);
 
-// Whether a display that the toolkit could open seems reachable.
-bool displayReachable(std::string* whyNot);
-
 }  // namespace bale

@@ -36,7 +36,8 @@ TEST(SystemError, EachErrnoHasItsFailure) {
   }
 }
 
-// A missing file is 53 where its folder is there, 76 where the folder on
+// A missing file is kFileNotFound where its folder is there, kPathNotFound
+// where the folder on
 // the way is missing too.
 TEST(SystemError, AMissingFolderOnTheWayIsPathNotFound) {
   testing::ScratchFolder scratch;

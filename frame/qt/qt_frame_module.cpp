@@ -3,8 +3,7 @@
 #include "frame/qt/qt_platform.h"
 
 extern "C" __attribute__((visibility("default"))) bale::Platform* baleCreateQtPlatform(
-    const bale::ProgramDesign* design, std::string* whyNot) {
-  (void)whyNot;
+    const bale::ProgramDesign* design) {
   return new bale::QtPlatform(*design);
 }
 

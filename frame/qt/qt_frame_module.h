@@ -8,8 +8,8 @@
 
 namespace bale {
 
-// Creates the desktop platform, or answers null and says why.
-using CreateQtPlatform = Platform* (*)(const ProgramDesign* design, std::string* whyNot);
+// Creates the desktop platform.
+using CreateQtPlatform = Platform* (*)(const ProgramDesign* design);
 
 inline constexpr char kQtFrameModuleFile[] = "baletools-qtframe.so";
 inline constexpr char kQtFrameEntry[] = "baleCreateQtPlatform";
