@@ -10,12 +10,9 @@
 
 #include "base/byte_source.h"
 #include "base/result.h"
+#include "frame/owned_handle.h"
 
 namespace bale {
-
-// A descriptor on POSIX hosts, a handle on Windows.
-using NativeHandle = std::intptr_t;
-inline constexpr NativeHandle kNoHandle = -1;
 
 // Which file a name leads to, whatever the name: the same two numbers mean
 // the same file on the same volume.
@@ -38,14 +35,9 @@ class File : public ByteSource {
   static File adopt(NativeHandle handle, std::string path);
 
   File() = default;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() override;
 
   const std::string& path() const { return path_; }
-  NativeHandle handle() const { return handle_; }
+  NativeHandle handle() const { return handle_.get(); }
   const FileIdentity& identity() const { return identity_; }
 
   Result<std::uint64_t> size() const;
@@ -68,7 +60,7 @@ class File : public ByteSource {
  private:
   File(NativeHandle handle, std::string path);
 
-  NativeHandle handle_ = kNoHandle;
+  OwnedHandle handle_;
   std::string path_;
   FileIdentity identity_;
 };

@@ -26,16 +26,10 @@ class Folder {
   // it in messages.
   static Folder adopt(NativeHandle handle, std::string path);
 
-  Folder(Folder&& other) noexcept;
-  Folder& operator=(Folder&& other) noexcept;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder();
-
   // How the folder was named when opened, ending in a separator (or empty
   // for the current folder); for messages only.
   const std::string& path() const { return path_; }
-  NativeHandle handle() const { return handle_; }
+  NativeHandle handle() const { return handle_.get(); }
 
   // Makes this very folder the process's current directory.
   Status enter() const;
@@ -59,7 +53,7 @@ class Folder {
  private:
   Folder(NativeHandle handle, std::string path);
 
-  NativeHandle handle_ = kNoHandle;
+  OwnedHandle handle_;
   std::string path_;
   FileIdentity identity_;
 };

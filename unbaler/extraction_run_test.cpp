@@ -52,6 +52,25 @@ class ExtractionRun : public ::testing::Test {
   std::unique_ptr<RecordingPlatform> platform;
 };
 
+// How a run on the car.viv in `fresh` ended, and what else is there after it.
+struct Outcome {
+  int number;  // 0 when it succeeded
+  std::vector<std::string> written;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "failure " << outcome.number << " with " << outcome.written.size() << " outputs";
+}
+
+Outcome extractIn(const ScratchFolder& fresh) {
+  RecordingPlatform run(fresh / "car.viv");
+  Status status = runExtraction(run, unbalerDesign());
+  std::vector<std::string> names = fresh.list();
+  std::erase(names, "car.viv");
+  return {status.ok() ? 0 : status.failure().number, names};
+}
+
 std::string header(std::uint32_t count) {
   return "BIGF" + valueField(0) + valueField(count) + valueField(0);
 }
@@ -139,20 +158,14 @@ TEST_F(ExtractionRun, StopsAtTheFailingMemberWithTheMembersBeforeItWritten) {
        {{"a.txt", "1"}, {"nosub\\car.fce", "2"}, {"b.txt", "3"}},
        kPathNotFound,
        {"a.txt"}},
-      {"empty name", {{"a.txt", "1"}, {"", "2"}}, 52, {"a.txt"}},
-      {"name of the archive", {{"a.txt", "1"}, {"car.viv", "2"}}, 75, {"a.txt"}},
+      {"empty name", {{"a.txt", "1"}, {"", "2"}}, kBadFileName, {"a.txt"}},
+      {"name of the archive", {{"a.txt", "1"}, {"car.viv", "2"}}, kPathFileAccess, {"a.txt"}},
   };
   for (const FailureCase& c : cases) {
     ScratchFolder fresh;
     std::string bytes = archiveBytes(c.members);
     fresh.write("car.viv", bytes);
-    RecordingPlatform run(fresh / "car.viv");
-    Status status = runExtraction(run, unbalerDesign());
-    ASSERT_FALSE(status.ok()) << c.what;
-    EXPECT_EQ(status.failure().number, c.number) << c.what;
-    std::vector<std::string> names = fresh.list();
-    std::erase(names, "car.viv");
-    EXPECT_EQ(names, c.written) << c.what;
+    EXPECT_EQ(extractIn(fresh), (Outcome{c.number, c.written})) << c.what;
     EXPECT_EQ(fresh.read("car.viv"), bytes) << c.what << ": the archive must stay whole";
   }
 }
@@ -237,13 +250,7 @@ TEST_F(ExtractionRun, ADirectoryOfEmptyNamesIsReadWholeBeforeAnyMember) {
     fresh.write("car.viv", front);
     std::filesystem::resize_file(fresh / "car.viv",
                                  front.size() + 9 * (std::uint64_t{c.count} - 1) - c.cut);
-    RecordingPlatform run(fresh / "car.viv");
-    Status status = runExtraction(run, unbalerDesign());
-    ASSERT_FALSE(status.ok()) << c.what;
-    EXPECT_EQ(status.failure().number, c.number) << c.what;
-    std::vector<std::string> names = fresh.list();
-    std::erase(names, "car.viv");
-    EXPECT_EQ(names, c.written) << c.what;
+    EXPECT_EQ(extractIn(fresh), (Outcome{c.number, c.written})) << c.what;
   }
 }
 

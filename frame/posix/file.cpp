@@ -34,41 +34,27 @@ File File::adopt(NativeHandle handle, std::string path) {
   return File(handle, std::move(path));
 }
 
+int closeNativeHandle(NativeHandle handle) {
+  // After EINTR the descriptor is gone all the same.
+  if (::close(descriptorOf(handle)) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
 File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {
   struct stat info {};
-  if (::fstat(descriptorOf(handle_), &info) == 0) identity_ = identityOf(info);
-}
-
-File::File(File&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), identity_(other.identity_) {
-  other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kNoHandle) ::close(descriptorOf(handle_));
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    identity_ = other.identity_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (handle_ != kNoHandle) ::close(descriptorOf(handle_));
+  if (::fstat(descriptorOf(handle), &info) == 0) identity_ = identityOf(info);
 }
 
 Result<std::uint64_t> File::size() const {
   struct stat info {};
-  if (::fstat(descriptorOf(handle_), &info) != 0) return failureFromErrno(errno, path_);
+  if (::fstat(descriptorOf(handle_.get()), &info) != 0) return failureFromErrno(errno, path_);
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {
-    ssize_t got = ::pread(descriptorOf(handle_), into.data() + done, into.size() - done,
+    ssize_t got = ::pread(descriptorOf(handle_.get()), into.data() + done, into.size() - done,
                           static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -83,7 +69,7 @@ Result<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> i
 Status File::writeAll(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = ::write(descriptorOf(handle_), bytes.data() + done, bytes.size() - done);
+    ssize_t put = ::write(descriptorOf(handle_.get()), bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       return failureFromErrno(errno, path_);
@@ -99,15 +85,12 @@ bool File::isSameFileAs(const std::string& path) const {
 }
 
 Status File::sync() {
-  if (::fsync(descriptorOf(handle_)) != 0) return failureFromErrno(errno, path_);
+  if (::fsync(descriptorOf(handle_.get())) != 0) return failureFromErrno(errno, path_);
   return {};
 }
 
 Status File::close() {
-  if (handle_ == kNoHandle) return {};
-  int fd = descriptorOf(handle_);
-  handle_ = kNoHandle;
-  if (::close(fd) != 0 && errno != EINTR) return failureFromErrno(errno, path_);
+  if (int error = handle_.close()) return failureFromErrno(error, path_);
   return {};
 }
 

@@ -45,27 +45,7 @@ Folder Folder::adopt(NativeHandle handle, std::string path) {
 
 Folder::Folder(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {
   struct stat info {};
-  if (::fstat(descriptorOf(handle_), &info) == 0) identity_ = identityOf(info);
-}
-
-Folder::Folder(Folder&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), identity_(other.identity_) {
-  other.handle_ = kNoHandle;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kNoHandle) ::close(descriptorOf(handle_));
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    identity_ = other.identity_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-Folder::~Folder() {
-  if (handle_ != kNoHandle) ::close(descriptorOf(handle_));
+  if (::fstat(descriptorOf(handle), &info) == 0) identity_ = identityOf(info);
 }
 
 Result<Folder> Folder::open(const std::string& path) {
@@ -84,7 +64,7 @@ Result<Folder> Folder::openFolderOf(const std::string& path) {
 }
 
 Status Folder::enter() const {
-  if (::fchdir(descriptorOf(handle_)) != 0)
+  if (::fchdir(descriptorOf(handle_.get())) != 0)
     return failureFromErrno(errno, path_.empty() ? "." : path_);
   return {};
 }
@@ -94,7 +74,8 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
   how.flags = kFolderFlags;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    long fd = ::syscall(SYS_openat2, descriptorOf(handle_), relative.c_str(), &how, sizeof how);
+    long fd =
+        ::syscall(SYS_openat2, descriptorOf(handle_.get()), relative.c_str(), &how, sizeof how);
     if (fd >= 0) return Folder::adopt(fd, withSeparator(path_ + relative));
     // The kernel retries nothing when a rename races the lookup; we do.
     if (errno == EAGAIN || errno == EINTR) continue;
@@ -132,13 +113,13 @@ Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relati
 }
 
 Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
-  return openForReadingIn(descriptorOf(handle_), name, subject);
+  return openForReadingIn(descriptorOf(handle_.get()), name, subject);
 }
 
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
   struct stat info {};
-  if (::fstatat(descriptorOf(handle_), name.c_str(), &info, 0) != 0) {
-    return failureOfLookup(errno, descriptorOf(handle_), name, subject);
+  if (::fstatat(descriptorOf(handle_.get()), name.c_str(), &info, 0) != 0) {
+    return failureOfLookup(errno, descriptorOf(handle_.get()), name, subject);
   }
   if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, subject);
   return static_cast<std::uint64_t>(info.st_size);
@@ -150,7 +131,7 @@ bool Folder::isSameFolderAs(const Folder& other) const {
 
 Status Folder::sync(const std::string& subject) const {
   // The handle itself only locates the folder; syncing needs it open.
-  int fd = ::openat(descriptorOf(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::openat(descriptorOf(handle_.get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     // A folder we may write but not read cannot be synced by us; the
     // rename before this is atomic all the same.
