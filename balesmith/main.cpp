@@ -23,14 +23,18 @@ constexpr char kUsage[] =
     "Exit status: 0 done, cancelled or nothing found, 1 after a failure or\n"
     "when a catalogue file was left out, 2 for a usage error.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+bale::ProgramEntry balesmithEntry() {
   bale::ProgramEntry entry;
   entry.design = bale::balesmithDesign();
   entry.command = "balesmith";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [&entry](bale::Platform& platform) { return bale::runBuild(platform, entry.design); };
-  return bale::programMain(entry, argc, argv);
+  entry.run = [design = entry.design](bale::Platform& platform) {
+    return bale::runBuild(platform, design);
+  };
+  return entry;
 }
+
+}  // namespace
+
+BALE_PROGRAM_MAIN(balesmithEntry)

@@ -31,7 +31,47 @@ function(bale_program name library)
   target_compile_definitions(${name} PRIVATE BALE_VERSION="${PROJECT_VERSION}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   bale_warnings(${name})
+  if(WIN32)
+    bale_windows_program(${name})
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT baletools)
+endfunction()
+
+# A Windows program: wmain with UTF-16 arguments, and its icon, version
+# information and manifest as resources.
+function(bale_windows_program name)
+  target_compile_options(${name} PRIVATE -municode)
+  target_link_options(${name} PRIVATE -municode)
+  string(SUBSTRING ${name} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${name} 1 -1 rest)
+  set(BALE_RC_TITLE "${first}${rest}")
+  set(BALE_RC_NAME ${name})
+  # The icon is drawn from the same picture as the desktop entry's.
+  set(svg ${PROJECT_SOURCE_DIR}/desktop/icons/${name}.svg)
+  set(BALE_RC_ICON ${CMAKE_CURRENT_BINARY_DIR}/${name}.ico)
+  set(pngs)
+  foreach(size 16 32 48 256)
+    list(APPEND pngs ${CMAKE_CURRENT_BINARY_DIR}/${name}-${size}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${BALE_RC_ICON}
+    COMMAND rsvg-convert -w 16 -h 16 -o ${name}-16.png ${svg}
+    COMMAND rsvg-convert -w 32 -h 32 -o ${name}-32.png ${svg}
+    COMMAND rsvg-convert -w 48 -h 48 -o ${name}-48.png ${svg}
+    COMMAND rsvg-convert -w 256 -h 256 -o ${name}-256.png ${svg}
+    COMMAND icotool -c -o ${BALE_RC_ICON} --raw=${name}-256.png ${name}-48.png ${name}-32.png
+      ${name}-16.png
+    DEPENDS ${svg}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    COMMENT "Drawing the icon of ${name}.exe")
+  target_sources(${name} PRIVATE ${BALE_RC_ICON})
+  set(BALE_RC_MANIFEST ${PROJECT_SOURCE_DIR}/frame/win32/resources/program.manifest)
+  set(BALE_RC_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  configure_file(${PROJECT_SOURCE_DIR}/frame/win32/resources/program.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc APPEND PROPERTY
+    OBJECT_DEPENDS ${BALE_RC_ICON} ${BALE_RC_MANIFEST})
 endfunction()
 
 # bale_test(NAME SOURCES source... LINKS target... [QT] [PROGRAMS program...])
@@ -58,6 +98,9 @@ function(bale_test name)
   if(arg_QT)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  elseif(CMAKE_CROSSCOMPILING)
+    # Listed when the tests run, through the emulator, not while building.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   else()
     gtest_discover_tests(${name})
   endif()

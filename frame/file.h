@@ -65,4 +65,9 @@ class File : public ByteSource {
   FileIdentity identity_;
 };
 
+// A member's name, as the bytes the archive holds, in this host's path
+// text: the same bytes on POSIX hosts; on Windows, where 8-bit names are in
+// the system's ANSI code page, those characters in UTF-8.
+Result<std::string> hostNameOfMember(const std::string& bytes);
+
 }  // namespace bale

@@ -1,6 +1,6 @@
 #include "frame/given_path_platform.h"
 
-#include "frame/posix/given_path.h"
+#include "frame/given_path.h"
 
 namespace bale {
 

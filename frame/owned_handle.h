@@ -32,6 +32,9 @@ class OwnedHandle {
   NativeHandle get() const { return handle_; }
   bool open() const { return handle_ != kNoHandle; }
 
+  // Gives the handle up without closing it.
+  NativeHandle release() { return std::exchange(handle_, kNoHandle); }
+
   // Closes it now; the host's error number, 0 when it closed well.
   int close() { return open() ? closeNativeHandle(std::exchange(handle_, kNoHandle)) : 0; }
 

@@ -20,8 +20,7 @@ int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Comple
 
 namespace {
 
-int runInvocation(const ProgramEntry& entry, int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arguments) {
   Invocation invocation = parseCommandLine(arguments, static_cast<bool>(entry.list));
   switch (invocation.action) {
     case Invocation::Action::kHelp:
@@ -37,8 +36,9 @@ int runInvocation(const ProgramEntry& entry, int argc, char** argv) {
       return entry.list(invocation.path);
     case Invocation::Action::kPathRun: {
       std::string whyNot;
-      std::unique_ptr<Platform> desktop =
-          invocation.desktop ? host::loadDesktop(entry.design, &whyNot) : nullptr;
+      std::unique_ptr<Platform> desktop = invocation.desktop || !host::linesReachUser()
+                                              ? host::loadDesktop(entry.design, &whyNot)
+                                              : nullptr;
       if (desktop) {
         GivenPathPlatform platform(std::move(desktop), invocation.path);
         return finishRun(entry, platform, entry.run(platform));
@@ -61,9 +61,9 @@ int runInvocation(const ProgramEntry& entry, int argc, char** argv) {
 
 }  // namespace
 
-int programMain(const ProgramEntry& entry, int argc, char** argv) {
+int programMain(const ProgramEntry& entry, const std::vector<std::string>& arguments) {
   host::prepareProcess();
-  int status = runInvocation(entry, argc, argv);
+  int status = runInvocation(entry, arguments);
   // Checked once here, after every path, as a pipeline expects of any tool:
   // output that did not arrive is a failure whatever the run answered.
   if (std::optional<std::string> reason = host::finishStandardOutput()) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/platform.h"
 
@@ -26,9 +27,26 @@ struct ProgramEntry {
   std::function<int(const std::string& path)> list;
 };
 
-int programMain(const ProgramEntry& entry, int argc, char** argv);
+// Takes the command line's arguments, the program's name left out.
+int programMain(const ProgramEntry& entry, const std::vector<std::string>& arguments);
 
 // Reports a run's outcome through its platform and answers the exit status.
 int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Completion>& outcome);
 
 }  // namespace bale
+
+// Defines the host's entry point, which hands the arguments to programMain:
+// main on POSIX hosts, wmain with UTF-16 arguments on Windows.
+#ifdef _WIN32
+#include "frame/host.h"
+#define BALE_PROGRAM_MAIN(makeEntry)                                              \
+  int wmain(int argc, wchar_t** argv) {                                           \
+    return ::bale::programMain(makeEntry(), ::bale::host::arguments(argc, argv)); \
+  }
+#else
+#define BALE_PROGRAM_MAIN(makeEntry)                                                      \
+  int main(int argc, char** argv) {                                                       \
+    return ::bale::programMain(makeEntry(),                                               \
+                               std::vector<std::string>(argv + (argc > 0), argv + argc)); \
+  }
+#endif

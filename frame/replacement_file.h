@@ -1,8 +1,8 @@
 // An output that takes its name only when complete. Its bytes go to a file
-// with no name in the target folder where the file system offers one, and
-// the finished file is linked in; elsewhere to a temporary name that a
-// terminating signal removes. Dropped without commit, nothing of it stays
-// and the name keeps whatever it had before.
+// that has no name yet, or a temporary one that goes with the process, and
+// the finished file takes the name in one step. Dropped without commit,
+// nothing of it stays and the name keeps whatever it had before. How each
+// host does it is told in its own folder.
 #pragma once
 
 #include <string>
@@ -37,9 +37,8 @@ class ReplacementFile {
   // Gives the file its name. What the name held is judged as itself, a link
   // as a link: a folder or anything but a file or link there is
   // kPathFileAccess, the kept file too, a file the user may not write
-  // kPermissionDenied. A replaced file's
-  // permission bits, and its owner and group where the run may set them,
-  // pass to the new one.
+  // kPermissionDenied. A replaced file's permission bits, and its owner
+  // and group where the run may set them, pass to the new one.
   Status commit();
 
  private:
@@ -54,7 +53,7 @@ class ReplacementFile {
   std::string name_;
   File file_;
   std::string temporaryName_;  // empty while the file has no name
-  int cleanupSlot_ = -1;
+  int cleanupSlot_ = -1;       // where a signal handler finds the name
   ReplacementOptions options_;
   bool done_ = false;
 };

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
-  echo "usage: bash scripts/build.sh PRESET   (debug or release)" >&2
+  echo "usage: bash scripts/build.sh PRESET   (debug, release, windows, ...)" >&2
   exit 2
 fi
 preset=$1

@@ -31,6 +31,18 @@ PACKAGES=(
   xvfb
   xdotool
   imagemagick
+  # the Windows programs: the cross compiler (with windres and objdump),
+  # GoogleTest's sources to build for it, Wine to run the tests, the
+  # installer, and the tools that check an exe's resources and the zip
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine
+  wine64
+  nsis
+  icoutils
+  x11-utils
+  zip
+  unzip
 )
 
 missing=()

@@ -32,7 +32,8 @@ class Outputs {
   }
 
   Status extract(Platform& platform, const DirEntry& entry, std::uint64_t archiveSize) {
-    BALE_ASSIGN_OR_RETURN(std::string subject, memberOutputPath(entry.name));
+    BALE_ASSIGN_OR_RETURN(std::string outputPath, memberOutputPath(entry.name));
+    BALE_ASSIGN_OR_RETURN(std::string subject, hostNameOfMember(outputPath));
     std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
     if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
     BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));

@@ -23,20 +23,22 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done or cancelled, 1 after a failure, 2 for a usage error.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+bale::ProgramEntry unbalerEntry() {
   bale::ProgramEntry entry;
   entry.design = bale::unbalerDesign();
   entry.command = "unbaler";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [&entry](bale::Platform& platform) -> bale::Result<bale::Completion> {
-    BALE_RETURN_IF_FAILED(bale::runExtraction(platform, entry.design));
+  entry.run = [design = entry.design](bale::Platform& platform) -> bale::Result<bale::Completion> {
+    BALE_RETURN_IF_FAILED(bale::runExtraction(platform, design));
     return bale::Completion::kWhole;
   };
   entry.list = [](const std::string& path) {
     return bale::listArchive(path, "unbaler", std::cout, std::cerr);
   };
-  return bale::programMain(entry, argc, argv);
+  return entry;
 }
+
+}  // namespace
+
+BALE_PROGRAM_MAIN(unbalerEntry)

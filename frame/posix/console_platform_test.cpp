@@ -1,4 +1,4 @@
-#include "frame/posix/console_platform.h"
+#include "frame/console_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -26,6 +26,10 @@ Result<File> openForReadingIn(int folder, const std::string& name, const std::st
   return file;
 }
 
+Result<std::string> hostNameOfMember(const std::string& bytes) {
+  return bytes;
+}
+
 Result<File> File::openForReading(const std::string& path) {
   return openForReadingIn(AT_FDCWD, path, path);
 }

@@ -1,4 +1,4 @@
-#include "frame/posix/given_path.h"
+#include "frame/given_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

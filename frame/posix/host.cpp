@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "frame/posix/console_platform.h"
+#include "frame/console_platform.h"
 #include "frame/posix/qt_frame_loader.h"
 #include "frame/posix/standard_output.h"
 
@@ -27,6 +27,11 @@ std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, std::string* 
 
 std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {
   return std::make_unique<ConsolePlatform>(command, path);
+}
+
+// A terminal, a log or a pipe: the caller chose where stderr goes.
+bool linesReachUser() {
+  return true;
 }
 
 std::optional<std::string> finishStandardOutput() {

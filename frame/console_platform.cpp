@@ -1,9 +1,9 @@
-#include "frame/posix/console_platform.h"
+#include "frame/console_platform.h"
 
 #include <iostream>
 
 #include "base/terminal_text.h"
-#include "frame/posix/given_path.h"
+#include "frame/given_path.h"
 
 namespace bale {
 

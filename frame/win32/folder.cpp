@@ -1,0 +1,135 @@
+#include "frame/folder.h"
+
+#include <vector>
+
+#include "frame/folder_part.h"
+#include "frame/win32/handles.h"
+#include "frame/win32/system_error.h"
+#include "frame/win32/wide.h"
+
+namespace bale {
+
+namespace {
+
+// Held without FILE_SHARE_DELETE, a folder cannot be renamed or removed
+// while the run works in it, so its path keeps naming it.
+HANDLE openFolderHandle(const std::wstring& path, DWORD extraFlags) {
+  return ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+}
+
+Failure failureOfFolder(DWORD error, const std::string& subject) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+    return makeFailure(kPathNotFound, subject, win32Message(error));
+  }
+  return failureFromWin32(error, subject);
+}
+
+std::string withSeparator(std::string path) {
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return path;
+}
+
+DWORD attributesOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes
+                                                     : INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+Folder Folder::adopt(NativeHandle handle, std::string path) {
+  return Folder(handle, std::move(path));
+}
+
+Folder::Folder(NativeHandle handle, std::string path)
+    : handle_(handle), path_(std::move(path)), identity_(identityOfHandle(win32Handle(handle))) {}
+
+Result<Folder> Folder::open(const std::string& path) {
+  BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path.empty() ? "." : path, path));
+  // The system's own resolution of "." and "..", done once, here.
+  DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(length, L'\0');
+  length = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (length == 0) return failureOfFolder(::GetLastError(), path);
+  full.resize(length);
+  HANDLE handle = openFolderHandle(full, 0);
+  if (handle == INVALID_HANDLE_VALUE) return failureOfFolder(::GetLastError(), path);
+  Folder folder = Folder::adopt(nativeHandle(handle), withSeparator(narrow(full).value_or(path)));
+  DWORD attributes = attributesOf(handle);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return makeFailure(kPathNotFound, path);
+  }
+  return folder;
+}
+
+Result<Folder> Folder::openFolderOf(const std::string& path) {
+  return open(folderPart(path));
+}
+
+Status Folder::enter() const {
+  BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_, path_));
+  if (!::SetCurrentDirectoryW(wide.c_str())) return failureOfFolder(::GetLastError(), path_);
+  return {};
+}
+
+// One component at a time; a link or junction on the way is refused, even
+// one that stays inside, as the system would follow it anywhere.
+Result<Folder> Folder::openBeneath(const std::string& relative, const std::string& subject) const {
+  std::string path = path_;
+  std::vector<OwnedHandle> held;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find_first_of(kFolderSeparators, start);
+    if (end == std::string::npos) end = relative.size();
+    std::string component = relative.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") return makeFailure(kPathFileAccess, subject);
+    path += component + "\\";
+    BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path, subject));
+    HANDLE handle = openFolderHandle(wide, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return failureOfFolder(::GetLastError(), subject);
+    held.emplace_back(nativeHandle(handle));
+    DWORD attributes = attributesOf(handle);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failureOfFolder(::GetLastError(), subject);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return makeFailure(kPathFileAccess, subject);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return makeFailure(kPathNotFound, subject);
+  }
+  if (held.empty()) {
+    BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_, subject));
+    HANDLE handle = openFolderHandle(wide, 0);
+    if (handle == INVALID_HANDLE_VALUE) return failureOfFolder(::GetLastError(), subject);
+    return Folder::adopt(nativeHandle(handle), path_);
+  }
+  return Folder::adopt(held.back().release(), path);
+}
+
+Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
+  if (name.empty()) return makeFailure(kBadFileName, subject);
+  return openForReadingAtPath(path_ + name, subject);
+}
+
+Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
+  BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_ + name, subject));
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    return failureFromWin32(::GetLastError(), subject);
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return makeFailure(kPathFileAccess, subject);
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool Folder::isSameFolderAs(const Folder& other) const {
+  return identity_.known() && identity_ == other.identity_;
+}
+
+// A rename that writes through is on disk when it returns; there is no
+// folder to sync on its own.
+Status Folder::sync(const std::string&) const {
+  return {};
+}
+
+}  // namespace bale

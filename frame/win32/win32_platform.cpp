@@ -1,0 +1,107 @@
+#include "frame/win32/win32_platform.h"
+
+#include <commdlg.h>
+
+#include <vector>
+
+#include "frame/win32/wide.h"
+
+namespace bale {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"BaleForm1";
+
+HWND createForm1() {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW form{};
+  form.cbSize = sizeof form;
+  form.lpfnWndProc = ::DefWindowProcW;
+  form.hInstance = instance;
+  form.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+  form.lpszClassName = kFormClass;
+  ::RegisterClassExW(&form);  // a second platform finds it registered
+  // Never shown: it owns the dialog and the boxes, and nothing else.
+  return ::CreateWindowExW(0, kFormClass, L"Form1", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 320, 200, nullptr, nullptr, instance, nullptr);
+}
+
+}  // namespace
+
+std::wstring windowText(const std::string& utf8) {
+  if (std::optional<std::wstring> wide = widen(utf8)) return *wide;
+  int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                          length);
+  }
+  return text;
+}
+
+OpenFileControl::OpenFileControl(const std::string& filterList) {
+  filters_ = windowText(filterList);
+  for (wchar_t& c : filters_) {
+    if (c == L'|') c = L'\0';
+  }
+  filters_ += L'\0';
+  filters_ += L'\0';
+}
+
+unsigned long OpenFileControl::showOpen(HWND owner) {
+  // Room for the longest path the system can hand back.
+  std::vector<wchar_t> name(32768, L'\0');
+  std::copy(fileName_.begin(), fileName_.end(), name.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filters_.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = static_cast<DWORD>(name.size());
+  dialog.Flags = flags_;
+  if (::GetOpenFileNameW(&dialog)) {
+    fileName_ = name.data();
+    return 0;
+  }
+  return ::CommDlgExtendedError();
+}
+
+Win32Platform::Win32Platform(const ProgramDesign& design)
+    : form_(createForm1()), cmd1_(design.filterList) {}
+
+Win32Platform::~Win32Platform() {
+  if (form_) ::DestroyWindow(form_);
+}
+
+Result<std::string> Win32Platform::pickFile(std::uint32_t flagWord) {
+  cmd1_.setFlags(flagWord);
+  cmd1_.setFileName(L"");
+  if (unsigned long error = cmd1_.showOpen(form_)) {
+    return makeFailure(kPathFileAccess, {},
+                       "the open-file dialog failed with " + std::to_string(error));
+  }
+  std::optional<std::string> path = narrow(cmd1_.fileName());
+  if (!path) return makeFailure(kBadFileName);
+  return *path;
+}
+
+void Win32Platform::pumpEvents() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+void Win32Platform::errorBox(const std::string& text, const std::string& title,
+                             const std::string&) {
+  ::MessageBoxW(form_, windowText(text).c_str(), windowText(title).c_str(), MB_OK | MB_ICONHAND);
+}
+
+void Win32Platform::reportFailure(const Failure& failure) {
+  errorBox(failureReport(failure), failure.source, failure.subject);
+}
+
+}  // namespace bale
