@@ -31,4 +31,5 @@ run_target() {
 run_target directory_reader_fuzz fuzz/corpus/extraction
 run_target extraction_fuzz fuzz/corpus/extraction
 run_target archive_plan_fuzz fuzz/corpus/archive_plan
+run_target member_name_fuzz fuzz/corpus/member_name
 echo "fuzz: no findings"

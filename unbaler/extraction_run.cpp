@@ -14,6 +14,10 @@ namespace bale {
 
 namespace {
 
+// Member paths are split into folder and name by folderPart and namePart.
+static_assert(outputSeparator(kHostNameRules) == kFolderSeparator,
+              "member paths and this host's folders must agree on the separator");
+
 // Everything the members are written through: the archive's folder, and
 // the last sub-folder a member named, kept for the members after it.
 class Outputs {
