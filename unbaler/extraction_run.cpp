@@ -15,7 +15,7 @@ namespace bale {
 namespace {
 
 // Member paths are split into folder and name by folderPart and namePart.
-static_assert(outputSeparator(kHostNameRules) == kFolderSeparator,
+static_assert(kFolderSeparators.find(outputSeparator(kHostNameRules)) != std::string_view::npos,
               "member paths and this host's folders must agree on the separator");
 
 // Everything the members are written through: the archive's folder, and
