@@ -1,12 +1,15 @@
 #include "balesmith/archive_assembly.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#include "testing/posix/child_process.h"
+#endif
 
 #include <filesystem>
 
 #include "balesmith/catalogue.h"
-#include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -144,6 +147,7 @@ TEST_F(ArchiveAssembly, AFolderNamedLikeTheArchiveIsPathFileAccess) {
   EXPECT_EQ(status.failure().number, kPathFileAccess);
 }
 
+#ifndef _WIN32  // POSIX faults
 TEST_F(ArchiveAssembly, DiskFullKeepsTheOldArchiveAndLeavesNoTemporary) {
   folder.write("car.viv", "old archive");
   std::vector<FoundMember> found = {member("car.fce", patternBytes(300'000, 5))};
@@ -172,6 +176,7 @@ TEST_F(ArchiveAssembly, AMemberThatBecameUnreadableIsPermissionDenied) {
   EXPECT_EQ(folder.read("car.viv"), "old archive");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "dash.fce"}));
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace bale

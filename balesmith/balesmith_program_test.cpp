@@ -60,7 +60,8 @@ TEST(BalesmithProgram, AFileNamesItsFolderAndTheArchiveLandsThere) {
   folder.write("carp.txt", "p");
   folder.write("car.fce", "f");
   folder.write("notes.doc", "not a member");
-  ProgramRun run = runProgram(kBalesmith, {folder / "notes.doc"}, headless(elsewhere.path()));
+  ProgramRun run =
+      runProgram(kBalesmith, {folder / "notes.doc"}, headless(elsewhere.path().string()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_TRUE(folder.exists("car.viv"));
   EXPECT_TRUE(elsewhere.list().empty());
@@ -159,6 +160,7 @@ TEST(BuildRun, PicksWithItsFlagWordAndACancelWritesNothing) {
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.fce"});
 }
 
+#ifndef _WIN32  // POSIX faults
 // "l2/.." is the folder the kernel reaches through the link.
 TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   ScratchFolder folder;
@@ -166,7 +168,7 @@ TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   std::filesystem::create_directory_symlink(folder / "elsewhere/sub", folder.path() / "l2");
   folder.write("elsewhere/uk.tga", "there");
   folder.write("uk.tga", "lexical");
-  ProgramRun run = runProgram(kBalesmith, {"l2/.."}, headless(folder.path()));
+  ProgramRun run = runProgram(kBalesmith, {"l2/.."}, headless(folder.path().string()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(folder.read("elsewhere/car.viv"), testing::archiveBytes({{"uk.tga", "there"}}));
   EXPECT_FALSE(folder.exists("car.viv"));
@@ -206,6 +208,7 @@ TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
   EXPECT_LT(fileSynced, first("linkat")) << trace.read("calls");
   EXPECT_LT(first("fsync", named), calls.size()) << "the folder is not synced after the rename";
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace bale

@@ -1,11 +1,14 @@
 #include "balesmith/filexist.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#include "testing/posix/child_process.h"
+#endif
 
 #include <filesystem>
 
-#include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 
@@ -31,16 +34,19 @@ TEST(Filexist, APresentFileIsTrueAndAMissingOneFalseWithoutABox) {
 TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.path() / "car.fce");
-  ::mkfifo((folder / "cop.fce").c_str(), 0600);
   struct Case {
     std::string name;
     const char* text;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"car.fce", "Error # 75 : Path/File access error"},
-      {"cop.fce", "Error # 75 : Path/File access error"},
       {"nofolder/car.fce", "Error # 76 : Path not found"},
   };
+#ifndef _WIN32
+  // A pipe named like a member must not hold the probe up.
+  ::mkfifo((folder / "cop.fce").c_str(), 0600);
+  cases.push_back({"cop.fce", "Error # 75 : Path/File access error"});
+#endif
   Folder open = folder.open();
   for (const Case& c : cases) {
     RecordingPlatform platform("");
@@ -54,6 +60,7 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
   }
 }
 
+#ifndef _WIN32  // POSIX faults
 // Root reads every file, so the refusal is checked as an ordinary user.
 TEST(Filexist, AnUnreadableFileIsPermissionDenied) {
   ScratchFolder folder;
@@ -70,6 +77,7 @@ TEST(Filexist, AnUnreadableFileIsPermissionDenied) {
   });
   EXPECT_EQ(status, 0);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace bale

@@ -1,33 +1,48 @@
 #include "testing/scratch_folder.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace bale::testing {
 
 namespace {
 
-void makeWritable(const std::filesystem::path& root) {
+namespace fs = std::filesystem;
+
+// Tests take rights away; the folder must still go at the end.
+void makeWritable(const fs::path& root) {
   std::error_code error;
-  ::chmod(root.c_str(), 0700);
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) ::chmod(it->path().c_str(), 0700);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
   }
 }
 
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bale-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (!made) throw std::runtime_error("cannot make a scratch folder");
-  path_ = std::filesystem::canonical(made);
-  startingFolder_ = std::filesystem::current_path();
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0;; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "bale-test-%016llx",
+                  static_cast<unsigned long long>(random()));
+    fs::path candidate = fs::temp_directory_path() / name;
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      // Private, as a folder of mkdtemp's is.
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+      path_ = fs::canonical(candidate);
+      break;
+    }
+    if (attempt == 100) throw std::runtime_error("cannot make a scratch folder");
+  }
+  startingFolder_ = fs::current_path();
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,10 +1,14 @@
 #include "unbaler/extraction_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "testing/posix/child_process.h"
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -14,7 +18,6 @@
 #include <fstream>
 
 #include "archive/directory_reader.h"
-#include "testing/child_process.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -192,6 +195,7 @@ TEST_F(ExtractionRun, ATruncatedDirectoryWritesNothing) {
   EXPECT_TRUE(outputs().empty());
 }
 
+#ifndef _WIN32  // POSIX faults
 // The archive is never replaced: not under its own name, not under another
 // hard link, not under the name the user picked it by. A symbolic link
 // named like a member is only a link, and is replaced as one.
@@ -225,6 +229,7 @@ TEST_F(ExtractionRun, NeverReplacesTheArchive) {
     }
   }
 }
+#endif  // _WIN32
 
 // Entries of nine 0 bytes (empty names) after the first, in a sparse file: at
 // the largest count the field holds, 151 MB that take a few KB on disk. The
@@ -299,6 +304,7 @@ TEST_F(ExtractionRun, AnArchiveChangedUnderTheRunStopsAt75BeforeTheChangedBlock)
   EXPECT_EQ(written.back(), "m31.bin");
 }
 
+#ifndef _WIN32  // POSIX faults
 TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {
   std::filesystem::create_directory_symlink(elsewhere.path(), folder.path() / "out");
   Status status = extract(archiveBytes({{"out\\car.fce", "zz"}}));
@@ -306,6 +312,7 @@ TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {
   EXPECT_EQ(status.failure().number, kPathFileAccess);
   EXPECT_TRUE(elsewhere.list().empty());
 }
+#endif  // _WIN32
 
 TEST_F(ExtractionRun, AMissingArchiveIsFileNotFoundAndAFolderIsPathFileAccess) {
   std::filesystem::current_path(elsewhere.path());
@@ -316,6 +323,7 @@ TEST_F(ExtractionRun, AMissingArchiveIsFileNotFoundAndAFolderIsPathFileAccess) {
   EXPECT_EQ(runExtraction(directory, unbalerDesign()).failure().number, kPathFileAccess);
 }
 
+#ifndef _WIN32  // POSIX faults
 // Root writes everywhere, so the refusals come from a child that gave it up.
 TEST_F(ExtractionRun, OutputsTheUserMayNotWriteArePermissionDeniedWithTheMembersBeforeKept) {
   std::string bytes = archiveBytes({{"ok.txt", "1"}, {"locked.txt", "2"}});
@@ -348,6 +356,7 @@ TEST_F(ExtractionRun, OutputsTheUserMayNotWriteArePermissionDeniedWithTheMembers
   EXPECT_EQ(writable.read("locked.txt"), "old");
   EXPECT_EQ(writable.list(), (std::vector<std::string>{"car.viv", "locked.txt", "ok.txt"}));
 }
+#endif  // _WIN32
 
 TEST_F(ExtractionRun, AFolderNamedLikeAMemberIsPathFileAccess) {
   std::filesystem::create_directory(folder.path() / "car.fce");
@@ -358,6 +367,7 @@ TEST_F(ExtractionRun, AFolderNamedLikeAMemberIsPathFileAccess) {
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv"}));
 }
 
+#ifndef _WIN32  // POSIX faults
 // A full disk in the middle of a member: the old file stays, no temporary
 // file is left, and the members before it are complete.
 TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
@@ -450,6 +460,7 @@ TEST(ExtractionRace, ASwappedFolderLinkNeverLeadsAWriteOutside) {
     EXPECT_EQ(item.path().filename().string().rfind(".bale-", 0), std::string::npos) << item.path();
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace bale

@@ -1,7 +1,10 @@
 // The unbaler program as a user at a shell meets it.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <random>
@@ -30,7 +33,7 @@ TEST(UnbalerProgram, ExtractsTheArchiveGivenBesideItFromAnyFolder) {
   ScratchFolder elsewhere;
   std::string archive = testing::twoMemberArchive();
   folder.write("car.viv", archive);
-  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless(elsewhere.path()));
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless(elsewhere.path().string()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(folder.read("carp.txt"), archive.substr(49, 100));
@@ -42,7 +45,7 @@ TEST(UnbalerProgram, ARelativePathIsTakenFromTheCurrentFolder) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.path() / "cars");
   folder.write("cars/car.viv", testing::twoMemberArchive());
-  ProgramRun run = runProgram(kUnbaler, {"cars/car.viv"}, headless(folder.path()));
+  ProgramRun run = runProgram(kUnbaler, {"cars/car.viv"}, headless(folder.path().string()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_TRUE(folder.exists("cars/car.fce"));
   EXPECT_FALSE(folder.exists("car.fce"));
@@ -171,11 +174,12 @@ TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
   }
 }
 
+#ifndef _WIN32  // POSIX faults
 TEST(UnbalerProgram, WithNoPathAndNoDisplayItExplainsAndExitsTwo) {
   ScratchFolder folder;
-  ProgramOptions options = headless(folder.path());
+  ProgramOptions options = headless(folder.path().string());
   options.setEnv["DISPLAY"] = ":97";  // no server listens there
-  for (const ProgramOptions& setting : {headless(folder.path()), options}) {
+  for (const ProgramOptions& setting : {headless(folder.path().string()), options}) {
     ProgramRun run = runProgram(kUnbaler, {}, setting);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
@@ -188,7 +192,7 @@ TEST(UnbalerProgram, WithNoPathAndNoDialogModuleItExplainsAndExitsTwo) {
   if (std::filesystem::exists(BALE_MODULE_INSTALL_DIR)) GTEST_SKIP() << "a module is installed";
   ScratchFolder folder;
   std::filesystem::copy_file(kUnbaler, folder.path() / "unbaler");
-  ProgramOptions options = headless(folder.path());
+  ProgramOptions options = headless(folder.path().string());
   options.setEnv["QT_QPA_PLATFORM"] = "offscreen";  // a display is there; the module is not
   ProgramRun run = runProgram(folder / "unbaler", {}, options);
   EXPECT_EQ(run.exitStatus, 2);
@@ -219,11 +223,12 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   folder.write("elsewhere/x.viv", there);
   folder.write("x.viv", testing::archiveBytes({{"here.txt", "lexical"}}));
 
-  ProgramRun listed = runProgram(kUnbaler, {"--list", "link/../x.viv"}, headless(folder.path()));
+  ProgramRun listed =
+      runProgram(kUnbaler, {"--list", "link/../x.viv"}, headless(folder.path().string()));
   EXPECT_EQ(listed.exitStatus, 0) << listed.err;
   EXPECT_NE(listed.out.find("there.txt"), std::string::npos) << listed.out;
 
-  ProgramRun run = runProgram(kUnbaler, {"link/../x.viv"}, headless(folder.path()));
+  ProgramRun run = runProgram(kUnbaler, {"link/../x.viv"}, headless(folder.path().string()));
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(folder.read("elsewhere/there.txt"), "from elsewhere");
   EXPECT_FALSE(folder.exists("here.txt"));
@@ -273,6 +278,7 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   onlyCompleteMembers("after a run to the end", false);
   EXPECT_EQ(folder.list().size(), members.size() + 1);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace bale

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/replacement_file.h"
-#include "testing/child_process.h"
+#include "testing/posix/child_process.h"
 #include "testing/scratch_folder.h"
 
 namespace bale {

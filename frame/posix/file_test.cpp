@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/child_process.h"
+#include "testing/posix/child_process.h"
 #include "testing/scratch_folder.h"
 
 namespace bale {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "testing/child_process.h"
+#include "testing/posix/child_process.h"
 #include "testing/scratch_folder.h"
 
 namespace bale {

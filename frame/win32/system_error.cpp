@@ -28,7 +28,6 @@ constexpr Mapping kMappings[] = {
     {ERROR_PRIVILEGE_NOT_HELD, kPermissionDenied},
     {ERROR_DISK_FULL, kDiskFull},
     {ERROR_HANDLE_DISK_FULL, kDiskFull},
-    {ERROR_DISK_QUOTA_EXCEEDED, kDiskFull},
     {ERROR_FILE_TOO_LARGE, kDiskFull},
     {ERROR_CRC, kDeviceIoError},
     {ERROR_IO_DEVICE, kDeviceIoError},

@@ -1,4 +1,4 @@
-#include "testing/child_process.h"
+#include "testing/posix/child_process.h"
 
 #include <grp.h>
 #include <sys/resource.h>
