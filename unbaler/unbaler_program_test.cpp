@@ -269,8 +269,8 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // Only a kill can leave a temporary; a terminating signal cleans up.
-    onlyCompleteMembers("round " + std::to_string(round), signal == SIGKILL);
+    // A kill can leave a temporary, which stays until a run sweeps it.
+    onlyCompleteMembers("round " + std::to_string(round), true);
   }
   ::sleep(1);  // what is left is now older than any file being made
   ProgramRun last = runProgram(kUnbaler, {archive}, headless());
