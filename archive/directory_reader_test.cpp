@@ -266,6 +266,7 @@ TEST(DirectoryReader, ChangesOutsideTheDirectoryOrToTheSameBytesPass) {
   }
 }
 
+#ifndef _WIN32  // on Windows nobody may write the archive while it is read
 // The file stays open between the passes while another writer rewrites it
 // in place: the same inode, other bytes.
 TEST(DirectoryReader, AFileRewrittenInPlaceBetweenThePassesIsPathFileAccess) {
@@ -306,6 +307,7 @@ TEST(DirectoryReader, AFileRewrittenInPlaceBetweenThePassesIsPathFileAccess) {
     EXPECT_EQ(second.entries.size(), c.handedOut) << c.what;
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace bale

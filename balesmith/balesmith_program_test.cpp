@@ -114,6 +114,7 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheRunEndsAsPartial) {
   }
 }
 
+#ifndef _WIN32  // Windows refuses such a folder name itself
 TEST(BalesmithProgram, AHostileFolderNameIsEscapedOnItsLines) {
   ScratchFolder scratch;
   const std::string folder = scratch / "cars\x1b]0;owned\a\nforged";
@@ -128,6 +129,7 @@ TEST(BalesmithProgram, AHostileFolderNameIsEscapedOnItsLines) {
                          "/; no archive written\n"
                          "balesmith: 1 catalogue file could not be read and was left out\n");
 }
+#endif  // _WIN32
 
 TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   ScratchFolder folder;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "balesmith/catalogue.h"
+#include "frame/folder_part.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 
@@ -13,6 +14,12 @@ namespace {
 
 using testing::RecordingPlatform;
 using testing::ScratchFolder;
+
+// The folder as the chosen path's prefix names it, ended by this host's
+// separator.
+std::string prefixOf(const ScratchFolder& folder) {
+  return folder.path().string() + kFolderSeparators[0];
+}
 
 FolderScan scanWithCount(const std::string& prefix, RecordingPlatform& platform) {
   Result<Folder> folder = Folder::open(prefix);
@@ -35,7 +42,7 @@ TEST(FolderScan, FindsAllThirtyFourInCatalogueOrder) {
     folder.write(std::string(catalogue()[k - 1]), std::string(k, 'x'));
   }
   RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan(folder.path().string() + "/", platform);
+  std::vector<FoundMember> found = scan(prefixOf(folder), platform);
   ASSERT_EQ(found.size(), 34u);
   for (int k = 1; k <= kCatalogueSize; ++k) {
     EXPECT_EQ(found[k - 1].catalogueIndex, k);
@@ -49,9 +56,12 @@ TEST(FolderScan, RecordsOnlyWhatIsPresentAndIgnoresOtherFiles) {
   folder.write("dash.fce", "dash");
   folder.write("car.fce", "");
   folder.write("picked.txt", "not a member");
+#ifndef _WIN32
+  // Whether the case of a name counts is the file system's matter; here it does.
   folder.write("CARP.TXT", "wrong case");
+#endif
   RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan(folder.path().string() + "/", platform);
+  std::vector<FoundMember> found = scan(prefixOf(folder), platform);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].catalogueIndex, 6);
   EXPECT_EQ(found[0].size, 0u);
@@ -77,7 +87,7 @@ TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
   }
   folder.write("cop.fce", "cop");
   RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan(folder.path().string() + "/", platform);
+  std::vector<FoundMember> found = scan(prefixOf(folder), platform);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].catalogueIndex, 23);
   ASSERT_EQ(platform.boxes.size(), 33u);
@@ -90,7 +100,7 @@ TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
 TEST(FolderScan, NothingPresentGivesNothingAndNoBox) {
   ScratchFolder folder;
   RecordingPlatform platform("");
-  EXPECT_TRUE(scan(folder.path().string() + "/", platform).empty());
+  EXPECT_TRUE(scan(prefixOf(folder), platform).empty());
   EXPECT_TRUE(platform.boxes.empty());
 }
 

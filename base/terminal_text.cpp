@@ -4,6 +4,14 @@ namespace bale {
 
 namespace {
 
+// A backslash starts every escape, so a literal one is doubled; not where
+// it separates the folders of every path a user reads.
+#ifdef _WIN32
+constexpr bool kEscapeBackslash = false;
+#else
+constexpr bool kEscapeBackslash = true;
+#endif
+
 struct Utf8Character {
   std::size_t length = 0;  // 0: the bytes here are not valid UTF-8
   char32_t codePoint = 0;
@@ -77,7 +85,7 @@ std::string terminalSafe(std::string_view text) {
     }
     switch (byte) {
       case '\\':
-        out += "\\\\";
+        out += kEscapeBackslash ? "\\\\" : "\\";
         break;
       case '\a':
         out += "\\a";

@@ -259,6 +259,7 @@ TEST_F(ExtractionRun, ADirectoryOfEmptyNamesIsReadWholeBeforeAnyMember) {
   }
 }
 
+#ifndef _WIN32  // on Windows nobody may write the archive while it is read
 // Rewrites one byte of the archive in place when the first member is copied,
 // while the directory's second pass is still in its first block.
 class RewritingPlatform : public RecordingPlatform {
@@ -278,7 +279,7 @@ class RewritingPlatform : public RecordingPlatform {
   std::uint64_t offset_;
 };
 
-TEST_F(ExtractionRun, AnArchiveChangedUnderTheRunStopsAt75BeforeTheChangedBlock) {
+TEST_F(ExtractionRun, AnArchiveChangedUnderTheRunStopsBeforeTheChangedBlock) {
   // Names padded with "./" so that a few dozen members span blocks: 2,017
   // bytes an entry, 32 of them wholly in the first block.
   std::string padding;
@@ -303,6 +304,7 @@ TEST_F(ExtractionRun, AnArchiveChangedUnderTheRunStopsAt75BeforeTheChangedBlock)
   EXPECT_EQ(written.front(), "m00.bin");
   EXPECT_EQ(written.back(), "m31.bin");
 }
+#endif  // _WIN32
 
 #ifndef _WIN32  // POSIX faults
 TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {

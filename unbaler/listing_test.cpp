@@ -58,17 +58,25 @@ TEST(Listing, ReportsAFailureWithItsNumberAndFile) {
   struct Case {
     std::string path;
     const char* report;
-    const char* system;  // what the kernel said, where it said something
+    bool systemSaid;  // the host's own words follow, in parentheses
   };
   const Case cases[] = {
-      {folder / "short.viv", "Error # 62 : Input past end of file: ", ""},
-      {folder / "none.viv", "Error # 53 : File not found: ", " (No such file or directory)"},
+      {folder / "short.viv", "Error # 62 : Input past end of file: ", false},
+      {folder / "none.viv", "Error # 53 : File not found: ", true},
   };
   for (const Case& c : cases) {
     Listing listing = list(c.path);
     EXPECT_EQ(listing.status, 1);
     EXPECT_EQ(listing.out, "");
-    EXPECT_EQ(listing.err, std::string("unbaler: ") + c.report + c.path + c.system + "\n");
+    std::string line = std::string("unbaler: ") + c.report + c.path;
+    EXPECT_EQ(listing.err.substr(0, line.size()), line);
+    std::string rest = listing.err.substr(std::min(line.size(), listing.err.size()));
+    EXPECT_EQ(rest.rfind(" (", 0) == 0 && rest.size() > 4 && rest.substr(rest.size() - 2) == ")\n",
+              c.systemSaid)
+        << rest;
+    if (!c.systemSaid) {
+      EXPECT_EQ(rest, "\n");
+    }
   }
 }
 

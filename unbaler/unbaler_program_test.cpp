@@ -58,6 +58,15 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
     std::string path;
     std::string line;
   };
+#ifdef _WIN32
+  const Case cases[] = {
+      {folder / "missing.viv",
+       "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") + " (File not found)\n"},
+      {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\up.txt\n"},
+  };
+  // Where a display is always there, --desktop shows a box instead.
+  const std::vector<std::vector<std::string>> options = {{}};
+#else
   const Case cases[] = {
       {folder / "missing.viv", "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") +
                                    " (No such file or directory)\n"},
@@ -67,10 +76,12 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
        "unbaler: Error # 53 : File not found: " + (folder / "a\\nb\\033[2J.viv") +
            " (No such file or directory)\n"},
   };
+  // With no display, --desktop reports on stderr like a plain path run.
+  const std::vector<std::vector<std::string>> options = {{}, {"--desktop"}};
+#endif
   for (const Case& c : cases) {
-    // With no display, --desktop reports on stderr like a plain path run.
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{c.path}, std::vector<std::string>{"--desktop", c.path}}) {
+    for (std::vector<std::string> arguments : options) {
+      arguments.push_back(c.path);
       ProgramRun run = runProgram(kUnbaler, arguments, headless());
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.err, c.line);
@@ -102,13 +113,20 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     const char* what;
     std::string name;
     std::string shown;
+    // Windows refuses control bytes and markup in a name before it looks at
+    // the data, and a backslash there separates folders.
+    int numberOnWindows = kPastEndOfFile;
   };
   const Case cases[] = {
-      {"title and clear screen", "car\x1b]0;owned\a\x1b[2J.fce", "car\\033]0;owned\\a\\033[2J.fce"},
-      {"forged line", "a.txt\n      99        1 forged.txt",
-       "a.txt\\n      99        1 forged.txt"},
-      {"markup", "<h1>All 34 members extracted</h1>", "<h1>All 34 members extracted</h1>"},
+      {"title and clear screen", "car\x1b]0;owned\a\x1b[2J.fce", "car\\033]0;owned\\a\\033[2J.fce",
+       kBadFileName},
+      {"forged line", "a.txt\n      99        1 forged.txt", "a.txt\\n      99        1 forged.txt",
+       kBadFileName},
+      {"markup", "<h1>All 34 members extracted</h1>", "<h1>All 34 members extracted</h1>",
+       kBadFileName},
+#ifndef _WIN32
       {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
+#endif
       {"C1 control", "car\302\2332J.fce", "car\\302\\2332J.fce"},
       {"invalid UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce"},
       {"readable non-ASCII", "fédération-車.txt", "fédération-車.txt"},
@@ -132,7 +150,12 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
 
     ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
     EXPECT_EQ(past.exitStatus, 1);
-    EXPECT_EQ(past.err, "unbaler: Error # 62 : Input past end of file: " + c.shown + "\n");
+#ifdef _WIN32
+    const int number = c.numberOnWindows;
+#else
+    const int number = kPastEndOfFile;
+#endif
+    EXPECT_EQ(past.err, "unbaler: " + failureCode(makeFailure(number)) + ": " + c.shown + "\n");
 
     ProgramRun up = runProgram(kUnbaler, {folder / "up.viv"}, headless());
     EXPECT_EQ(up.exitStatus, 1);
@@ -141,6 +164,17 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
   }
 }
 
+#ifdef _WIN32
+// An archive's 8-bit names are in the system's ANSI code page, as the
+// system's own 8-bit names are: 0xE9 is é in code page 1252.
+TEST(UnbalerProgram, AnEightBitNameIsTakenInTheAnsiCodePage) {
+  ScratchFolder folder;
+  folder.write("car.viv", testing::archiveBytes({{"f\xe9" "d\xe9.fce", "abc"}}));
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(testing::readFile(folder.path() / std::filesystem::path(u8"fédé.fce")), "abc");
+}
+#else
 TEST(UnbalerProgram, AHostileNameIsStillWrittenUnderItsOwnBytes) {
   ScratchFolder folder;
   const std::string name = "car\x1b[2J\nfédé\xff.fce";
@@ -149,6 +183,7 @@ TEST(UnbalerProgram, AHostileNameIsStillWrittenUnderItsOwnBytes) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(folder.read(name), "abc");
 }
+#endif
 
 TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
   struct Case {
