@@ -18,6 +18,8 @@ using ::bale::testing::ScratchFolder;
 
 const ProgramDesign kUnbaler{"Unbaler", "*.viv|*.viv|*.*|*.*", 0x81805};
 
+HWND lastActedOn = nullptr;
+
 // The hand of a person at the screen: waits for a top-level dialog with this
 // title, then acts on it from its own thread while the program waits in the
 // system's modal loop.
@@ -26,7 +28,10 @@ class Hand {
   Hand(const wchar_t* title, std::function<void(HWND)> act)
       : thread_([title, act = std::move(act), this] {
           for (int i = 0; i < 400; ++i) {
-            if (HWND dialog = ::FindWindowW(L"#32770", title)) {
+            HWND dialog = ::FindWindowW(L"#32770", title);
+            // A dialog of an earlier pick may still be on its way out.
+            if (dialog && ::IsWindowVisible(dialog) && dialog != lastActedOn) {
+              lastActedOn = dialog;
               act(dialog);
               seen_ = true;
               return;
@@ -100,7 +105,12 @@ TEST(Win32Frame, APickAnswersTheTypedFileAndACancelNothing) {
   Win32Platform platform(kUnbaler);
   {
     Hand hand(L"Open", [&](HWND dialog) {
-      filterShown = textOf(control(dialog, 0x470, L"ComboBox"));
+      HWND types = control(dialog, 0x470, L"ComboBox");
+      LRESULT chosen = ::SendMessageW(types, CB_GETCURSEL, 0, 0);
+      wchar_t shown[256] = {};
+      if (chosen != CB_ERR)
+        ::SendMessageW(types, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(shown));
+      filterShown = shown;
       ::SendMessageW(control(dialog, 0x47C, L"Edit"), WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>(typed.c_str()));
       press(dialog, IDOK);
