@@ -185,7 +185,8 @@ TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
   folder.write("car.viv", "the old archive");
   folder.write("uk.tga", "uk");
   ScratchFolder trace;
-  std::string command = "strace -f -qq -o " + (trace / "calls") +
+  // The leak checker of a sanitizer build cannot run under a tracer.
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + (trace / "calls") +
                         " -e trace=fsync,fdatasync,linkat,renameat,renameat2,rename " + kBalesmith +
                         " " + folder.path().string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
