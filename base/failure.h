@@ -23,9 +23,8 @@ enum FailureNumber : int {
 
 // Every number a run can end with.
 inline constexpr FailureNumber kFailureNumbers[] = {
-    kInvalidArgument, kOutOfMemory,    kBadFileName,     kFileNotFound,
-    kDeviceIoError,   kDiskFull,       kPastEndOfFile,   kTooManyFiles,
-    kPermissionDenied, kPathFileAccess, kPathNotFound,
+    kInvalidArgument, kOutOfMemory,  kBadFileName,      kFileNotFound,   kDeviceIoError, kDiskFull,
+    kPastEndOfFile,   kTooManyFiles, kPermissionDenied, kPathFileAccess, kPathNotFound,
 };
 
 // The description that goes with a number; numbers outside the family give

@@ -13,7 +13,6 @@ Failure failureFromErrno(int error, const std::string& subject);
 
 // The same for a failed lookup of `name` relative to `folder` (a descriptor,
 // or AT_FDCWD): a missing file whose own folder is missing too is 76.
-Failure failureOfLookup(int error, int folder, const std::string& name,
-                        const std::string& subject);
+Failure failureOfLookup(int error, int folder, const std::string& name, const std::string& subject);
 
 }  // namespace bale

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <memory>
 
-#include "frame/qt/form1.h"
 #include "frame/platform.h"
+#include "frame/qt/form1.h"
 
 namespace bale {
 
