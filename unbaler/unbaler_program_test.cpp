@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <random>
+#include <set>
 
 #include <cstdio>
 #include <filesystem>
@@ -242,9 +243,16 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   }
   folder.write("car.viv", testing::archiveBytes(members));
   const std::string archive = folder / "car.viv";
-  auto onlyCompleteMembers = [&](const std::string& when, bool temporariesAllowed) {
+  auto temporaries = [&] {
+    std::set<std::string> names;
     for (const std::string& name : folder.list()) {
-      if (name == "car.viv" || (temporariesAllowed && name.rfind(".bale-", 0) == 0)) continue;
+      if (name.rfind(".bale-", 0) == 0) names.insert(name);
+    }
+    return names;
+  };
+  auto onlyCompleteMembers = [&](const std::string& when, const std::set<std::string>& allowed) {
+    for (const std::string& name : folder.list()) {
+      if (name == "car.viv" || allowed.count(name) != 0) continue;
       ASSERT_EQ(name[0], 'm') << when << " left " << name;
       std::size_t index = std::stoul(name.substr(1));
       ASSERT_LT(index, members.size()) << name;
@@ -254,6 +262,7 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   std::mt19937 random(7);
   for (int round = 0; round < 40; ++round) {
     int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
+    const std::set<std::string> leftBefore = temporaries();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -264,13 +273,16 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // Only a kill can leave a temporary; a terminating signal cleans up.
-    onlyCompleteMembers("round " + std::to_string(round), signal == SIGKILL);
+    // Only a kill can leave a temporary; a terminating signal cleans up its
+    // own, and one that an earlier kill left is swept only once it is a
+    // second old.
+    onlyCompleteMembers("round " + std::to_string(round),
+                        signal == SIGKILL ? temporaries() : leftBefore);
   }
   ::sleep(1);  // what is left is now older than any file being made
   ProgramRun last = runProgram(kUnbaler, {archive}, headless());
   EXPECT_EQ(last.exitStatus, 0) << last.err;
-  onlyCompleteMembers("after a run to the end", false);
+  onlyCompleteMembers("after a run to the end", {});
   EXPECT_EQ(folder.list().size(), members.size() + 1);
 }
 
