@@ -12,9 +12,10 @@ PACKAGES=(
   libgtest-dev
   # the durability test reads the calls a run makes
   strace
-  # sanitizers and libFuzzer
+  # sanitizers and libFuzzer, the clang build, the format check
   clang
   libclang-rt-14-dev
+  clang-format
   # benchmarks: in-process figures, the inputs and timing, peak memory
   libbenchmark-dev
   python3

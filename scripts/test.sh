@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the fuzz
-# targets for a bounded time, the benchmark once on small inputs (for
+# Installs what is missing, checks the format, then builds and runs every
+# test: the fuzz targets for a bounded time, the benchmark once on small inputs (for
 # correctness, not speed), the suite under AddressSanitizer, LeakSanitizer
 # and UndefinedBehaviorSanitizer, the suite built with clang, and last the
 # suite itself. Every preset but release treats warnings as errors.
@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+
+bash scripts/check-format.sh
 
 bash fuzz/run.sh
 bash bench/run.sh --small
