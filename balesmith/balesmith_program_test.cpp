@@ -18,7 +18,6 @@ namespace {
 
 using testing::headless;
 using testing::patternBytes;
-using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format, then builds and runs every
-# test: the fuzz targets for a bounded time, the benchmark once on small inputs (for
-# correctness, not speed), the suite under AddressSanitizer, LeakSanitizer
-# and UndefinedBehaviorSanitizer, the suite built with clang, and last the
-# suite itself. Every preset but release treats warnings as errors.
+# test: the fuzz targets for a bounded time, the benchmark once on small
+# inputs (for correctness, not speed), the suite under AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer, the suite built with clang
+# and clang-tidy over every source, and last the suite itself. Every preset
+# but release treats warnings as errors.
 # The tests need no display: Qt draws off screen.
 set -euo pipefail
 
@@ -23,6 +24,7 @@ ctest --preset asan -j "$jobs"
 
 bash scripts/build.sh clang
 ctest --preset clang -j "$jobs"
+bash scripts/tidy.sh
 
 bash scripts/build.sh debug
 ctest --preset debug -j "$jobs"

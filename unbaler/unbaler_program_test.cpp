@@ -67,7 +67,7 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
   };
   for (const Case& c : cases) {
     // With no display, --desktop reports on stderr like a plain path run.
-    for (std::vector<std::string> arguments :
+    for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{c.path}, std::vector<std::string>{"--desktop", c.path}}) {
       ProgramRun run = runProgram(kUnbaler, arguments, headless());
       EXPECT_EQ(run.exitStatus, 1);
@@ -238,6 +238,7 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
 TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   ScratchFolder folder;
   std::vector<testing::TestMember> members;
+  members.reserve(64);
   for (int i = 0; i < 64; ++i) {
     members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(256 * 1024 - 20, i)});
   }
