@@ -181,7 +181,10 @@ TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
   folder.write("car.viv", "the old archive");
   folder.write("uk.tga", "uk");
   ScratchFolder trace;
-  std::string command = "strace -f -qq -o " + (trace / "calls") +
+  // LeakSanitizer cannot work under ptrace, and the sanitizer build would
+  // abort at exit; its leak checks run in every other test.
+  std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                        std::string("strace -f -qq -o ") + (trace / "calls") +
                         " -e trace=fsync,fdatasync,linkat,renameat,renameat2,rename " + kBalesmith +
                         " " + folder.path().string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
