@@ -14,7 +14,7 @@
 
 namespace bale {
 
-inline constexpr std::size_t kDirectoryBlockLength = 64 * 1024;
+inline constexpr std::size_t kDirectoryBlockLength = std::size_t{64} * 1024;
 
 class DirectoryReader {
  public:

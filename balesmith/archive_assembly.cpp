@@ -24,6 +24,7 @@ Status appendMember(Platform& platform, const Folder& folder, const FoundMember&
 Status assembleArchive(Platform& platform, const Folder& folder,
                        const std::vector<FoundMember>& found) {
   std::vector<PlannedMember> planned;
+  planned.reserve(found.size());
   for (const FoundMember& member : found) {
     planned.push_back({std::string(catalogue()[member.catalogueIndex - 1]), member.size});
   }

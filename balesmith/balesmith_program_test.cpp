@@ -18,7 +18,6 @@ namespace {
 
 using testing::headless;
 using testing::patternBytes;
-using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;
@@ -185,8 +184,10 @@ TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
   folder.write("car.viv", "the old archive");
   folder.write("uk.tga", "uk");
   ScratchFolder trace;
-  // The leak checker of a sanitizer build cannot run under a tracer.
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + (trace / "calls") +
+  // LeakSanitizer cannot work under ptrace, and the sanitizer build would
+  // abort at exit; its leak checks run in every other test.
+  std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                        std::string("strace -f -qq -o ") + (trace / "calls") +
                         " -e trace=fsync,fdatasync,linkat,renameat,renameat2,rename " + kBalesmith +
                         " " + folder.path().string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);

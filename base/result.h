@@ -13,7 +13,8 @@ namespace bale {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: implicit by design
+  // Implicit by design: a function returns its failure as it is.
+  Status(Failure failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return !failure_.has_value(); }
   // Only after !ok(); asked of a success, it answers a failure numbered 0.
@@ -34,8 +35,11 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}            // NOLINT
-  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+  // Implicit by design: a function returns its value or its failure as it is.
+  // NOLINTBEGIN(google-explicit-constructor)
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  // NOLINTEND(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
   T& value() {
@@ -75,7 +79,10 @@ class [[nodiscard]] Result {
 //   BALE_ASSIGN_OR_RETURN(File archive, folder.openFile(name, path));
 #define BALE_ASSIGN_OR_RETURN(declaration, expr) \
   BALE_ASSIGN_OR_RETURN_WITH(BALE_CONCAT(bale_result_, __LINE__), declaration, expr)
+// `result` is a name and `declaration` a declaration: parentheses would break both.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define BALE_ASSIGN_OR_RETURN_WITH(result, declaration, expr) \
   auto result = (expr);                                       \
   if (!result.ok()) return result.failure();                  \
   declaration = std::move(result.value())
+// NOLINTEND(bugprone-macro-parentheses)

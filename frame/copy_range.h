@@ -23,8 +23,8 @@ Status copyRangeByBuffer(File& from, std::uint64_t offset, File& to, std::uint64
 // is fixed, whatever the ranges.
 class RangeCopier {
  public:
-  static constexpr std::size_t kWindow = 128 * 1024;
-  static constexpr std::uint64_t kSmall = 16 * 1024;
+  static constexpr std::size_t kWindow = std::size_t{128} * 1024;
+  static constexpr std::uint64_t kSmall = std::uint64_t{16} * 1024;
 
   explicit RangeCopier(File& from) : from_(from) {}
 

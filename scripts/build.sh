@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds one CMake preset: bash scripts/build.sh debug|release
+# Configures and builds one CMake preset: bash scripts/build.sh PRESET
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
-  echo "usage: bash scripts/build.sh PRESET   (debug, release, windows, ...)" >&2
+  echo "usage: bash scripts/build.sh PRESET   (release, debug, asan, clang, fuzz or windows)" >&2
   exit 2
 fi
 preset=$1

@@ -12,9 +12,11 @@ PACKAGES=(
   libgtest-dev
   # the durability test reads the calls a run makes
   strace
-  # sanitizers and libFuzzer
+  # sanitizers and libFuzzer, the clang build, the format and tidy checks
   clang
   libclang-rt-14-dev
+  clang-format
+  clang-tidy
   # benchmarks: in-process figures, the inputs and timing, peak memory
   libbenchmark-dev
   python3

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the fuzz targets
-# for a bounded time, the benchmark once on small inputs (for correctness, not
-# speed), the suite under AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer, and last the suite itself.
+# Installs what is missing, checks the format, then builds and runs every
+# test: the fuzz targets for a bounded time, the benchmark once on small
+# inputs (for correctness, not speed), the suite under AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer, the suite built with clang
+# and clang-tidy over every source, and last the suite itself. Every preset
+# but release treats warnings as errors.
 # The tests need no display: Qt draws off screen.
 set -euo pipefail
 
@@ -10,12 +12,19 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+bash scripts/check-format.sh
 
 bash fuzz/run.sh
 bash bench/run.sh --small
 
 bash scripts/build.sh asan
-ctest --preset asan
+ctest --preset asan -j "$jobs"
+
+bash scripts/build.sh clang
+ctest --preset clang -j "$jobs"
+bash scripts/tidy.sh
 
 bash scripts/build.sh debug
-ctest --preset debug
+ctest --preset debug -j "$jobs"

@@ -108,6 +108,7 @@ TEST_F(ExtractionRun, AnEmptyArchiveWritesNothing) {
 
 TEST_F(ExtractionRun, ExtractsAnyNumberOfMembers) {
   std::vector<testing::TestMember> members;
+  members.reserve(300);
   for (int i = 0; i < 300; ++i) {
     members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(i * 7 % 50, i)});
   }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <random>
+#include <set>
 
 #include <cstdio>
 #include <filesystem>
@@ -169,7 +170,8 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
 // system's own 8-bit names are: 0xE9 is é in code page 1252.
 TEST(UnbalerProgram, AnEightBitNameIsTakenInTheAnsiCodePage) {
   ScratchFolder folder;
-  folder.write("car.viv", testing::archiveBytes({{"f\xe9" "d\xe9.fce", "abc"}}));
+  const std::string name = std::string("f\xe9") + "d\xe9.fce";
+  folder.write("car.viv", testing::archiveBytes({{name, "abc"}}));
   ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless());
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(testing::readFile(folder.path() / std::filesystem::path(u8"fédé.fce")), "abc");
@@ -277,14 +279,22 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
 TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   ScratchFolder folder;
   std::vector<testing::TestMember> members;
+  members.reserve(64);
   for (int i = 0; i < 64; ++i) {
     members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(256 * 1024 - 20, i)});
   }
   folder.write("car.viv", testing::archiveBytes(members));
   const std::string archive = folder / "car.viv";
-  auto onlyCompleteMembers = [&](const std::string& when, bool temporariesAllowed) {
+  auto temporaries = [&] {
+    std::set<std::string> names;
     for (const std::string& name : folder.list()) {
-      if (name == "car.viv" || (temporariesAllowed && name.rfind(".bale-", 0) == 0)) continue;
+      if (name.rfind(".bale-", 0) == 0) names.insert(name);
+    }
+    return names;
+  };
+  auto onlyCompleteMembers = [&](const std::string& when, const std::set<std::string>& allowed) {
+    for (const std::string& name : folder.list()) {
+      if (name == "car.viv" || allowed.count(name) != 0) continue;
       ASSERT_EQ(name[0], 'm') << when << " left " << name;
       std::size_t index = std::stoul(name.substr(1));
       ASSERT_LT(index, members.size()) << name;
@@ -294,6 +304,7 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   std::mt19937 random(7);
   for (int round = 0; round < 40; ++round) {
     int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
+    const std::set<std::string> leftBefore = temporaries();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -304,13 +315,16 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // A kill can leave a temporary, which stays until a run sweeps it.
-    onlyCompleteMembers("round " + std::to_string(round), true);
+    // Only a kill can leave a temporary; a terminating signal cleans up its
+    // own, and one that an earlier kill left is swept only once it is a
+    // second old.
+    onlyCompleteMembers("round " + std::to_string(round),
+                        signal == SIGKILL ? temporaries() : leftBefore);
   }
   ::sleep(1);  // what is left is now older than any file being made
   ProgramRun last = runProgram(kUnbaler, {archive}, headless());
   EXPECT_EQ(last.exitStatus, 0) << last.err;
-  onlyCompleteMembers("after a run to the end", false);
+  onlyCompleteMembers("after a run to the end", {});
   EXPECT_EQ(folder.list().size(), members.size() + 1);
 }
 #endif  // _WIN32

@@ -100,10 +100,10 @@ TEST_P(CopyRangeTest, SourceShorterThanAskedIsPastEndOfFile) {
 // A file-size limit makes the kernel refuse the write with a real EFBIG; the
 // child answers the failure number, or 1 when it names the wrong file.
 TEST_P(CopyRangeTest, FileSizeLimitIsDiskFullOnTheOutput) {
-  const std::string source = patternBytes(3 * 1024 * 1024, 9);
+  const std::string source = patternBytes(std::size_t{3} * 1024 * 1024, 9);
   scratch_.write("source.viv", source);
   const std::string outPath = scratch_ / "out.bin";
-  int status = testing::withFileSizeLimit(64 * 1024, [&] {
+  int status = testing::withFileSizeLimit(64UL * 1024, [&] {
     Result<File> from = File::openForReading(scratch_ / "source.viv");
     Result<Folder> folder = Folder::open(scratch_.path());
     if (!from.ok() || !folder.ok()) return 3;

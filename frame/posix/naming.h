@@ -14,6 +14,6 @@ enum class Naming {
 // The best way this process has found so far; tests may start lower to
 // exercise the fallbacks.
 Naming currentNaming();
-void setNaming(Naming naming);
+void setNaming(Naming to);
 
 }  // namespace bale

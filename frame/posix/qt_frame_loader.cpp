@@ -53,7 +53,7 @@ bool xDisplayReachable(const std::string& display) {
   std::size_t colon = display.rfind(':');
   if (colon == std::string::npos) return false;
   std::string host = display.substr(0, colon);
-  if (!host.empty() && host != "unix" && host.rfind("/", 0) != 0) return true;
+  if (!host.empty() && host != "unix" && host.rfind('/', 0) != 0) return true;
   std::string number = display.substr(colon + 1);
   number = number.substr(0, number.find('.'));
   if (number.empty()) return false;

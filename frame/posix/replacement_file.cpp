@@ -83,8 +83,14 @@ void sweepStaleTemporaries(int folder) {
     int fd = ::openat(listing, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
-    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                 std::chrono::system_clock::from_time_t(info.st_mtime) < settled &&
+    // Whole seconds would make a file made a moment ago look up to a second older.
+    auto modified = [&info] {
+      return std::chrono::system_clock::time_point(
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(
+              std::chrono::seconds(info.st_mtim.tv_sec) +
+              std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    };
+    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && modified() < settled &&
                  ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (stale) ::unlinkat(listing, entry->d_name, 0);
     ::close(fd);

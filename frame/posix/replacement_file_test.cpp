@@ -121,7 +121,8 @@ TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
   };
   for (const auto& [name, target] : links) {
     std::filesystem::create_symlink(target, scratch.path() / name);
-    int status = testing::asOrdinaryUser([&] {
+    // A structured binding is captured by name: clang before 16 refuses it otherwise.
+    int status = testing::asOrdinaryUser([&folder, name = name] {
       Result<ReplacementFile> out = ReplacementFile::create(folder, name, name);
       if (!out.ok()) return out.failure().number;
       if (!writeString(out.value(), "mine").ok()) return 2;

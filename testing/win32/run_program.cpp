@@ -95,9 +95,8 @@ ProgramRun runProgram(const std::string& executable, const std::vector<std::stri
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                  environment.data(), folder.empty() ? nullptr : folder.c_str(),
-                                  &startup, &process);
+                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                                  folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   ::CloseHandle(out);
   ::CloseHandle(err);
   ::CloseHandle(in);
