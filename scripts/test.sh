@@ -2,8 +2,9 @@
 # Installs what is missing, then builds and runs every test: the fuzz targets
 # for a bounded time, the benchmark once on small inputs (for correctness, not
 # speed), the suite under AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer, and last the suite itself.
-# The tests need no display: Qt draws off screen.
+# UndefinedBehaviorSanitizer, the suite itself, and last the Windows build's
+# tests under Wine (scripts/windows/test.sh).
+# The tests need no display: Qt draws off screen, Wine on a private Xvfb.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -19,3 +20,5 @@ ctest --preset asan
 
 bash scripts/build.sh debug
 ctest --preset debug
+
+bash scripts/windows/test.sh
