@@ -3,9 +3,9 @@
 # test: the fuzz targets for a bounded time, the benchmark once on small
 # inputs (for correctness, not speed), the suite under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer, the suite built with clang
-# and clang-tidy over every source, and last the suite itself. Every preset
-# but release treats warnings as errors.
-# The tests need no display: Qt draws off screen.
+# and clang-tidy over every source, the suite itself, and last the Windows
+# build's tests under Wine. Every preset but release treats warnings as errors.
+# The tests need no display: Qt draws off screen, Wine on a private Xvfb.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -28,3 +28,5 @@ bash scripts/tidy.sh
 
 bash scripts/build.sh debug
 ctest --preset debug -j "$jobs"
+
+bash scripts/windows/test.sh build/wine-prefix

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# faults_test.sh full_disk|held_file BINDIR WINPOKE
+# Real file-system failures under Wine, where an old file of a member's name
+# must come through unchanged and no temporary may stay:
+#   full_disk  the archive's folder on a 256 KiB tmpfs mapped as a drive, a
+#              member larger than the room left: failure 61 (needs root)
+#   held_file  the old file held open by another program with no sharing
+#              at all: failure 70; once let go, the same run replaces it
+set -euo pipefail
+fault=$1 bin=$(cd "$2" && pwd) winpoke=$(realpath "$3")
+source "$(dirname "$0")/lib.sh"
+
+# extract LETTER: unbaler on LETTER:\car.viv from a shell.
+extract() {
+  status=0
+  wine "$bin/unbaler.exe" "$1:\\car.viv" >"$scratch/out" 2>"$scratch/err" || status=$?
+  err=$(tr -d '\r' <"$scratch/err")
+}
+# expect_failure LINE: the run failed (1) with one line beginning LINE; the
+# reason the system gives follows it.
+expect_failure() {
+  [ "$status" -eq 1 ] || fail "status $status, not 1; stderr: $err"
+  [[ $err == "$1 ("*")" && $err != *$'\n'* ]] || fail "stderr '$err', not '$1 (...)'"
+}
+
+case $fault in
+  full_disk)
+    folder=$scratch/full
+    mkdir "$folder"
+    if [ "$(id -u)" -ne 0 ] || ! mount -t tmpfs -o size=256k tmpfs "$folder" 2>"$scratch/mount.err"
+    then
+      echo "SKIP: no tmpfs can be mounted here (needs root):" \
+        "$(cat "$scratch/mount.err" 2>/dev/null)"
+      exit 77
+    fi
+    test_cleanup() { umount "$folder"; }
+    map_drive f "$folder"
+    # 150,000 bytes fit once, as the archive, but not twice.
+    big=$(head -c 150000 /dev/zero | tr '\0' 'b')
+    make_archive "$folder/car.viv" carp.txt "made-up text" big.bin "$big"
+    cp "$folder/car.viv" "$scratch/car.viv"
+    echo "old big" >"$folder/big.bin"
+    extract f
+    expect_failure 'unbaler: Error # 61 : Disk full: big.bin'
+    expect_file "$folder/big.bin" "old big"
+    expect_file "$folder/carp.txt" "made-up text"
+    expect_names "$folder" "big.bin car.viv carp.txt "
+    cmp "$scratch/car.viv" "$folder/car.viv" || fail "the archive changed"
+    ;;
+
+  held_file)
+    folder=$scratch/held
+    mkdir "$folder"
+    map_drive h "$folder"
+    make_archive "$folder/car.viv" carp.txt "made-up text" car.fce "made-up shape"
+    echo "old shape" >"$folder/car.fce"
+    wine "$winpoke" hold 'H:\car.fce' 120 >"$scratch/hold" 2>&1 &
+    holder=$!
+    test_cleanup() { kill "$holder" 2>/dev/null || true; }
+    hold_says() { tr -d '\r' <"$scratch/hold"; }
+    until_says held hold_says
+    extract h
+    expect_failure 'unbaler: Error # 70 : Permission denied: car.fce'
+    expect_file "$folder/car.fce" "old shape"
+    expect_names "$folder" "car.fce car.viv carp.txt "
+    kill "$holder"
+    wait "$holder" || true
+    extract h
+    [ "$status" -eq 0 ] || fail "once let go: status $status; stderr: $err"
+    expect_file "$folder/car.fce" "made-up shape"
+    ;;
+
+  *) fail "no fault '$fault'" ;;
+esac
+echo "$fault: the old file came through and no temporary stayed"

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# installer_test.sh BUILD WINPOKE VERSION SHOTS
+# Makes the installer and the portable zip with cpack from BUILD, then in a
+# Wine prefix of its own: a silent install, what it put in the file system,
+# the Start menu and the registry, archives opened through the .viv
+# association as Explorer opens them, and a silent uninstall that leaves no
+# file and no registry value behind. The zip is unpacked and run as it is.
+set -euo pipefail
+build=$(cd "$1" && pwd) winpoke=$(realpath "$2") version=$3 shots=$4
+source "$(dirname "$0")/lib.sh"
+
+"${CPACK:-cpack}" -G "NSIS;ZIP" --config "$build/CPackConfig.cmake" -B "$scratch/packages" \
+  >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
+setup=$scratch/packages/baletools-$version-win64.exe
+zip=$scratch/packages/baletools-$version-win64.zip
+for package in "$setup" "$zip"; do
+  [ -f "$package" ] || fail "cpack made no $(basename "$package"): $(ls "$scratch/packages")"
+done
+make_archive "$scratch/car.viv" carp.txt "made-up text" car.fce "made-up shape"
+make_archive "$scratch/refused.viv" carp.txt "made-up text" '..\x' "outside"
+listing="      49       12 carp.txt
+      61       13 car.fce"
+
+# The zip: the two programs and the README under one folder, runnable from
+# wherever it is unpacked.
+top=baletools-$version-win64
+[ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = \
+  "$top/README.txt $top/bin/ $top/bin/balesmith.exe $top/bin/unbaler.exe " ] \
+  || fail "the zip holds: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+unzip -q "$zip" -d "$scratch/portable"
+[ "$(wine "$scratch/portable/$top/bin/unbaler.exe" --list "$(winepath -w "$scratch/car.viv")" \
+  | tr -d '\r')" = "$listing" ] || fail "the zip's unbaler.exe does not list car.viv"
+[ "$(wine "$scratch/portable/$top/bin/balesmith.exe" --version | tr -d '\r')" = \
+  "balesmith $version" ] || fail "the zip's balesmith.exe does not answer --version"
+
+# A prefix of this test's own, so that whatever happens the session's stays
+# as it was: an overlay over it costs nothing to make. Where no overlay can
+# be mounted, a new prefix is made (about 20 s).
+session_prefix=$WINEPREFIX
+prefix=$scratch/prefix
+mkdir -p "$prefix" "$scratch/upper" "$scratch/work"
+overlay=no
+if mount -t overlay overlay \
+  -o "lowerdir=$session_prefix,upperdir=$scratch/upper,workdir=$scratch/work" "$prefix" 2>/dev/null
+then
+  overlay=yes
+fi
+export WINEPREFIX=$prefix
+# Wine would turn Start-menu entries and associations into desktop files of
+# the Linux user's.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+test_cleanup() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  [ "$overlay" = no ] || umount "$prefix"
+}
+if [ "$overlay" = no ]; then
+  echo "no overlay mount here: making a new Wine prefix"
+  { wineboot -i && wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f; } \
+    >"$scratch/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$scratch/wineboot.log")"
+fi
+wineserver -p
+wine cmd /c exit 0 >/dev/null 2>&1
+
+# Everything a program could leave: the files of drive C: but the system's
+# own folder and temporaries, and every key and value under Software but
+# Wine's own settings.
+c=$prefix/drive_c
+files() {
+  (cd "$c" && find . \( -path ./windows -o -path './users/*/Temp' \
+    -o -path './users/*/AppData/Local/Temp' \) -prune -o -print) | sort
+}
+registry() {
+  local root
+  for root in 'HKLM\Software' 'HKCU\Software'; do
+    wine reg export "$root" "$scratch/export.reg" /y >/dev/null 2>&1 || fail "reg export $root"
+    iconv -f UTF-16 -t UTF-8 "$scratch/export.reg" | tr -d '\r' \
+      | awk '/^\[/ { skip = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\") == 1 } !skip'
+  done
+}
+files >"$scratch/files.before"
+registry >"$scratch/registry.before"
+
+# query KEY [VALUE]: the data of a value (the default one without VALUE).
+query() {
+  local key=$1
+  shift
+  { wine reg query "$key" "${@:-/ve}" 2>/dev/null || true; } | tr -d '\r' \
+    | sed -n 's/^ .*REG_SZ *//p'
+}
+# expect_value KEY VALUE|"" DATA
+expect_value() {
+  local got
+  if [ -n "$2" ]; then got=$(query "$1" /v "$2"); else got=$(query "$1"); fi
+  [ "$got" = "$3" ] || fail "$1 $2 holds '$got', not '$3'"
+}
+installed='C:\Program Files\baletools'
+command="\"$installed\\bin\\unbaler.exe\" --desktop \"%1\""
+classes='HKLM\Software\Classes'
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\baletools'
+menu='ProgramData/Microsoft/Windows/Start Menu/Programs/baletools'
+
+# A second install goes over the first, taking it out before (and with it
+# a value only that uninstaller would remove): the same files either way.
+for round in first second; do
+  [ "$round" = first ] || wine reg add "$uninstall" /v Leftover /d 1 /f >/dev/null 2>&1
+  wine "$setup" /S || fail "the $round silent install failed"
+  added=$(comm -13 "$scratch/files.before" <(files) | tr '\n' '|')
+  [ "$added" = "./Program Files/baletools|./Program Files/baletools/README.txt|\
+./Program Files/baletools/Uninstall.exe|./Program Files/baletools/bin|\
+./Program Files/baletools/bin/balesmith.exe|./Program Files/baletools/bin/unbaler.exe|\
+./$menu|./$menu/Balesmith.lnk|./$menu/Unbaler.lnk|./$menu/Uninstall.lnk|" ] \
+    || fail "the $round install added: $added"
+done
+[ -z "$(query "$uninstall" /v Leftover)" ] || fail "the second install left the first in place"
+for program in unbaler balesmith; do
+  grep -aqF "$installed\\bin\\$program.exe" "$c/$menu/${program^}.lnk" \
+    || fail "the Start-menu entry ${program^} does not start $program.exe"
+  [ "$(wine "$installed\\bin\\$program.exe" --version | tr -d '\r')" = "$program $version" ] \
+    || fail "the installed $program.exe does not answer --version"
+done
+
+expect_value 'HKCR\.viv' "" baletools.viv
+expect_value "$classes\\baletools.viv\\DefaultIcon" "" "$installed\\bin\\unbaler.exe,0"
+expect_value "$classes\\baletools.viv\\shell" "" open
+expect_value "$classes\\baletools.viv\\shell\\open" "" Open
+expect_value "$classes\\baletools.viv\\shell\\open\\command" "" "$command"
+expect_value "$classes\\baletools.viv\\shell\\extract" "" "Extract here"
+expect_value "$classes\\baletools.viv\\shell\\extract\\command" "" "$command"
+expect_value "$uninstall" DisplayName baletools
+expect_value "$uninstall" DisplayVersion "$version"
+expect_value "$uninstall" UninstallString "\"$installed\\Uninstall.exe\""
+expect_value "$uninstall" DisplayIcon "$installed\\bin\\unbaler.exe"
+
+# Both verbs on an archive, as Explorer runs them: it comes apart beside
+# itself, with no window at all.
+map_drive v "$scratch"
+for verb in open extract; do
+  mkdir "$scratch/$verb"
+  cp "$scratch/car.viv" "$scratch/$verb/"
+  status=0
+  poke shell "$verb" "V:\\$verb\\car.viv" || status=$?
+  [ "$status" -eq 0 ] || fail "'$verb' on car.viv: status $status"
+  expect_names "$scratch/$verb" "car.fce car.viv carp.txt "
+  expect_file "$scratch/$verb/car.fce" "made-up shape"
+done
+[ -z "$(poke top)" ] || fail "a window is left: $(poke top)"
+
+# A refused member through the association: no console shows, and the
+# failure comes in a box.
+launch "$scratch" "$winpoke" shell open 'V:\refused.viv'
+expect_box Unbaler 'Error # 52 : Bad file name or number: ..\x'
+consoles=0
+for _ in $(seq 10); do
+  consoles=$((consoles + $(console_windows)))
+  sleep 0.05
+done
+[ "$consoles" -eq 0 ] || fail "a console window showed in $consoles of 10 samples"
+shot Unbaler unbaler-association-box
+poke answer Unbaler
+finish 1
+[ ! -e "$scratch/x" ] || fail "a member was written outside the archive's folder"
+
+# The uninstaller copies itself away and returns at once; the copy works on,
+# removing the Start-menu folder among the last things.
+wine "$installed\\Uninstall.exe" /S || fail "the silent uninstall failed"
+file_leftovers() { comm -3 "$scratch/files.before" <(files); }
+leftovers() {
+  file_leftovers
+  diff "$scratch/registry.before" <(registry) || true
+}
+until_says "" file_leftovers
+tries=5 until_says "" leftovers
+[ -z "$(query 'HKCR\.viv')" ] || fail ".viv is still associated"
+
+echo "installer, association, uninstaller and zip behaved"
