@@ -49,10 +49,15 @@ export WINEPREFIX=$prefix
 # Wine would turn Start-menu entries and associations into desktop files of
 # the Linux user's.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+# A second prefix's desktop on the same display makes the session's own
+# desktop process leave. The next program of the session would start it
+# again, holding that program's output open for good (CTest would wait on
+# it): start it here, with nothing open.
 test_cleanup() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   [ "$overlay" = no ] || umount "$prefix"
+  WINEPREFIX=$session_prefix wine cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
 }
 if [ "$overlay" = no ]; then
   echo "no overlay mount here: making a new Wine prefix"

@@ -34,7 +34,8 @@ on_exit() {
   wait 2>/dev/null || true
 }
 
-poke() { wine "$winpoke" "$@" | tr -d '\r'; }
+# Bounded: a message sent to a window whose program hangs never returns.
+poke() { timeout 30 wine "$winpoke" "$@" | tr -d '\r'; }
 
 # map_drive LETTER FOLDER: FOLDER as drive LETTER: short paths, and no
 # probing of the volume behind Z: (which Wine complains of on stderr).
