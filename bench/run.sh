@@ -50,8 +50,9 @@ extraction() {  # LABEL FOLDER_OF_MEMBERS
     "tar -xf '$work/$name.tar' -C '$work/x-tar'"
 }
 
-# 64 entries of 16 bytes and a 16-byte header keep the archive in its fields.
-python3 bench/inputs.py members "$work/large" 64 $((member_kib * 1024 - 17))
+# 64 entries of 19 bytes (m00000.bin) and a 16-byte header keep the archive
+# within its 24-bit size.
+python3 bench/inputs.py members "$work/large" 64 $((member_kib * 1024 - 20))
 extraction "64 members" "$work/large"
 python3 bench/inputs.py members "$work/small" "$small_count" 2048
 extraction "$small_count members of 2 KiB" "$work/small"

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,7 +39,8 @@ class File : public ByteSource {
 
   const std::string& path() const { return path_; }
   NativeHandle handle() const { return handle_.get(); }
-  const FileIdentity& identity() const { return identity_; }
+  // Asked of the host on first use: most files are never compared.
+  const FileIdentity& identity() const;
 
   Result<std::uint64_t> size() const;
 
@@ -62,7 +64,7 @@ class File : public ByteSource {
 
   OwnedHandle handle_;
   std::string path_;
-  FileIdentity identity_;
+  mutable std::optional<FileIdentity> identity_;
 };
 
 // A member's name, as the bytes the archive holds, in this host's path

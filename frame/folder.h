@@ -46,6 +46,7 @@ class Folder {
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
 
   bool isSameFolderAs(const Folder& other) const;
+  const FileIdentity& identity() const { return identity_; }
 
   // Makes the names given in this folder survive a power cut.
   Status sync(const std::string& subject) const;

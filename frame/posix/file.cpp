@@ -44,9 +44,15 @@ int closeNativeHandle(NativeHandle handle) {
   return 0;
 }
 
-File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {
-  struct stat info {};
-  if (::fstat(descriptorOf(handle), &info) == 0) identity_ = identityOf(info);
+File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+const FileIdentity& File::identity() const {
+  if (!identity_) {
+    struct stat info {};
+    identity_ =
+        ::fstat(descriptorOf(handle_.get()), &info) == 0 ? identityOf(info) : FileIdentity{};
+  }
+  return *identity_;
 }
 
 Result<std::uint64_t> File::size() const {
@@ -85,7 +91,8 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
 
 bool File::isSameFileAs(const std::string& path) const {
   struct stat theirs {};
-  return identity_.known() && ::stat(path.c_str(), &theirs) == 0 && identityOf(theirs) == identity_;
+  return identity().known() && ::stat(path.c_str(), &theirs) == 0 &&
+         identityOf(theirs) == identity();
 }
 
 Status File::sync() {

@@ -59,8 +59,8 @@ bool isTemporaryName(const char* name) {
   return letters == kTemporaryLetters;
 }
 
-// Held for the file's whole life, so that a sweep can tell a living file
-// from one whose process is gone.
+// Held from the moment a file may carry a temporary name until it is gone,
+// so that a sweep can tell a living file from one whose process is gone.
 void lockForLife(int fd) {
   (void)::flock(fd, LOCK_EX | LOCK_NB);
 }
@@ -103,14 +103,12 @@ void sweepStaleTemporaries(int folder) {
 void sweepOnce(const Folder& folder) {
   static std::mutex guard;
   static std::set<std::pair<std::uint64_t, std::uint64_t>> swept;
-  struct stat info {};
-  int fd = descriptorOf(folder.handle());
-  if (::fstat(fd, &info) != 0) return;
+  const FileIdentity& identity = folder.identity();
   {
     std::lock_guard<std::mutex> lock(guard);
-    if (!swept.insert({info.st_dev, info.st_ino}).second) return;
+    if (identity.known() && !swept.insert({identity.volume, identity.index}).second) return;
   }
-  sweepStaleTemporaries(fd);
+  sweepStaleTemporaries(descriptorOf(folder.handle()));
 }
 
 // Errors of O_TMPFILE that mean only "not here".
@@ -169,10 +167,8 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
   sweepOnce(folder);
   if (naming.load() != Naming::kTemporaryName) {
     int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      lockForLife(fd);
-      return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
-    }
+    // Unlocked until it takes a temporary name: no sweep can see it before.
+    if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
     if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
   }
   std::string temporary;
@@ -249,6 +245,7 @@ Status ReplacementFile::nameUnnamed() {
   if (error == EEXIST) {
     BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
     // Links cannot replace; the finished file takes a temporary name first.
+    lockForLife(descriptorOf(file_.handle()));
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
       SignalHold hold;
       std::string name = temporaryName();

@@ -54,8 +54,12 @@ File File::adopt(NativeHandle handle, std::string path) {
   return File(handle, std::move(path));
 }
 
-File::File(NativeHandle handle, std::string path)
-    : handle_(handle), path_(std::move(path)), identity_(identityOfHandle(win32Handle(handle))) {}
+File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+const FileIdentity& File::identity() const {
+  if (!identity_) identity_ = identityOfHandle(win32Handle(handle()));
+  return *identity_;
+}
 
 Result<std::uint64_t> File::size() const {
   LARGE_INTEGER size{};
@@ -102,14 +106,14 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
 
 bool File::isSameFileAs(const std::string& path) const {
   std::optional<std::wstring> wide = widen(path);
-  if (!wide || !identity_.known()) return false;
+  if (!wide || !identity().known()) return false;
   HANDLE other =
       ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   FileIdentity theirs = identityOfHandle(other);
   ::CloseHandle(other);
-  return theirs == identity_;
+  return theirs == identity();
 }
 
 Status File::sync() {
