@@ -32,7 +32,7 @@ def measure(unbaler, work, runs, size, count):
 
 
 def svg(rows, size):
-    width, height, left, right, top, bottom = 560, 340, 60, 20, 30, 50
+    width, height, left, right, top, bottom = 560, 340, 60, 40, 30, 50
     xs = [math.log10(r[0]) for r in rows]
     ys = [math.log10(v) for r in rows for v in r[1:3]]
     x0, x1 = min(xs), max(xs)
