@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "frame/file.h"
 #include "frame/folder.h"
@@ -30,7 +31,7 @@ class ReplacementFile {
 
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
-  ~ReplacementFile();
+  ~ReplacementFile() { discard(); }
 
   File& file() { return file_; }
 
@@ -57,5 +58,29 @@ class ReplacementFile {
   ReplacementOptions options_;
   bool done_ = false;
 };
+
+inline ReplacementFile::ReplacementFile(const Folder& folder, std::string name, File file,
+                                        std::string temporaryName, int cleanupSlot,
+                                        ReplacementOptions options)
+    : folder_(&folder),
+      name_(std::move(name)),
+      file_(std::move(file)),
+      temporaryName_(std::move(temporaryName)),
+      cleanupSlot_(cleanupSlot),
+      options_(options) {}
+
+// The moved-from one is done: only the new owner may name or remove the file.
+inline ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : folder_(other.folder_),
+      name_(std::move(other.name_)),
+      file_(std::move(other.file_)),
+      temporaryName_(std::move(other.temporaryName_)),
+      cleanupSlot_(other.cleanupSlot_),
+      options_(other.options_),
+      done_(other.done_) {
+  other.temporaryName_.clear();
+  other.cleanupSlot_ = -1;
+  other.done_ = true;
+}
 
 }  // namespace bale

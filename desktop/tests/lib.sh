@@ -10,6 +10,27 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/baletools-desktop.XXXXXX")
 on_exit() { :; }
 trap 'on_exit; rm -rf "$scratch"' EXIT
 
+# launch FOLDER COMMAND...: starts COMMAND from FOLDER, as a menu or file
+# manager would, through $launcher when set (wine for the Windows programs);
+# a run that never ends is stopped after $launch_seconds (30).
+pid=""
+launch() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec timeout "${launch_seconds:-30}" ${launcher:+"$launcher"} "$@") \
+    >"$scratch/stdout" 2>"$scratch/stderr" &
+  pid=$!
+}
+
+# finish STATUS: the launched run ends with this exit status.
+finish() {
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -ne 124 ] || fail "the run did not end; stderr: $(cat "$scratch/stderr")"
+  [ "$status" -eq "$1" ] || fail "exit status $status, not $1; stderr: $(cat "$scratch/stderr")"
+}
+
 # The 4-byte value field: a 0 byte, then the value in 24 bits, big-endian.
 value_field() {
   local v=$1

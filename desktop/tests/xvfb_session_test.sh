@@ -14,7 +14,6 @@ done
 mkdir -p "$shots"
 
 xvfb=""
-pid=""
 on_exit() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
@@ -38,24 +37,6 @@ export XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Only for sanitizer builds: the system libraries behind the dialog leak.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-# launch FOLDER COMMAND...: starts COMMAND from FOLDER, as a menu or file
-# manager would; a run that never ends is stopped after 30 s.
-launch() {
-  local folder=$1
-  shift
-  (cd "$folder" && exec timeout 30 "$@") >"$scratch/stdout" 2>"$scratch/stderr" &
-  pid=$!
-}
-
-# finish STATUS: the launched run ends with this exit status.
-finish() {
-  local status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -ne 124 ] || fail "the run did not end; stderr: $(cat "$scratch/stderr")"
-  [ "$status" -eq "$1" ] || fail "exit status $status, not $1; stderr: $(cat "$scratch/stderr")"
-}
 
 # window TITLE: waits for a visible window of exactly this title, focuses it
 # and answers its id. A search can fail on a window that goes away under it

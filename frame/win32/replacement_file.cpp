@@ -54,32 +54,6 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
   return makeFailure(kPathFileAccess, subject);
 }
 
-ReplacementFile::ReplacementFile(const Folder& folder, std::string name, File file,
-                                 std::string temporaryName, int cleanupSlot,
-                                 ReplacementOptions options)
-    : folder_(&folder),
-      name_(std::move(name)),
-      file_(std::move(file)),
-      temporaryName_(std::move(temporaryName)),
-      cleanupSlot_(cleanupSlot),
-      options_(options) {}
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : folder_(other.folder_),
-      name_(std::move(other.name_)),
-      file_(std::move(other.file_)),
-      temporaryName_(std::move(other.temporaryName_)),
-      cleanupSlot_(other.cleanupSlot_),
-      options_(other.options_),
-      done_(other.done_) {
-  other.temporaryName_.clear();
-  other.done_ = true;
-}
-
-ReplacementFile::~ReplacementFile() {
-  discard();
-}
-
 // Still marked for deletion: closing removes it.
 void ReplacementFile::discard() {
   if (done_) return;

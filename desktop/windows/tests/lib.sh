@@ -15,7 +15,6 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 winpoke=${winpoke:?set winpoke to winpoke.exe before sourcing}
-pid=""
 drives=()
 watcher=""
 # Each test may add its own clean-up here; it runs last, after the windows
@@ -35,7 +34,7 @@ on_exit() {
 }
 
 # Bounded: a message sent to a window whose program hangs never returns.
-poke() { timeout 30 wine "$winpoke" "$@" | tr -d '\r'; }
+poke() { timeout 60 wine "$winpoke" "$@" | tr -d '\r'; }
 
 # map_drive LETTER FOLDER: FOLDER as drive LETTER: short paths, and no
 # probing of the volume behind Z: (which Wine complains of on stderr).
@@ -51,23 +50,9 @@ forget_folders() {
     >/dev/null 2>&1 || true
 }
 
-# launch FOLDER EXE ARG...: starts EXE under Wine from FOLDER, as a menu
-# would; a run that never ends is stopped after 60 s.
-launch() {
-  local folder=$1
-  shift
-  (cd "$folder" && exec timeout 60 wine "$@") >"$scratch/stdout" 2>"$scratch/stderr" &
-  pid=$!
-}
-
-# finish STATUS: the launched run ends with this exit status.
-finish() {
-  local status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -ne 124 ] || fail "the run did not end; stderr: $(cat "$scratch/stderr")"
-  [ "$status" -eq "$1" ] || fail "exit status $status, not $1; stderr: $(cat "$scratch/stderr")"
-}
+# Programs are launched through Wine, whose first start in a test may take a
+# while: a run that never ends is stopped after 120 s.
+launcher=wine launch_seconds=120
 
 # until_says EXPECTED COMMAND...: runs COMMAND until it prints EXPECTED
 # (a window filling itself in), at most $tries times (50).
@@ -84,7 +69,7 @@ until_says() {
 
 # wait_box TITLE: a dialog of this title is up.
 wait_box() {
-  poke wait "$1" 15000 || fail "no window '$1' appeared; stderr: $(cat "$scratch/stderr" 2>&1)"
+  poke wait "$1" 40000 || fail "no window '$1' appeared; stderr: $(cat "$scratch/stderr" 2>&1)"
 }
 
 # expect_box TITLE TEXT: one box of this title is up, the only dialog on
