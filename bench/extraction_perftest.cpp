@@ -1,11 +1,15 @@
 // In-process throughput of an extraction against a plain copy of the same
 // bytes on the same file system: the most any extraction could reach here.
+// Then what a small member costs with each way of naming a finished file,
+// against writing it in place under its name.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "archive/directory_reader.h"
 #include "frame/file.h"
+#include "frame/posix/naming.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -49,15 +53,39 @@ Inputs& inputs() {
 
 // Both sides write into a folder without the outputs of the round before, as
 // a user's first extraction does.
-void removeOutputs(const Inputs& in, benchmark::State& state) {
+void removeOutputs(const ScratchFolder& folder, benchmark::State& state) {
   state.PauseTiming();
-  for (const auto& item : std::filesystem::directory_iterator(in.folder.path())) {
+  for (const auto& item : std::filesystem::directory_iterator(folder.path())) {
     std::string name = item.path().filename().string();
     if (name != "bench.viv" && name != "plain.bin" && name != "members") {
       std::filesystem::remove(item.path());
     }
   }
   state.ResumeTiming();
+}
+
+void removeOutputs(const Inputs& in, benchmark::State& state) {
+  removeOutputs(in.folder, state);
+}
+
+// 2,000 members of 2 KiB: what each member costs beyond its bytes.
+struct SmallInputs {
+  SmallInputs() {
+    std::size_t count = std::getenv("BALE_BENCH_SMALL") ? 20 : 2000;
+    for (std::size_t i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "s%04zu.bin", i);
+      members.push_back({name, bale::testing::patternBytes(2048, static_cast<int>(i))});
+    }
+    folder.write("bench.viv", bale::testing::archiveBytes(members));
+  }
+  ScratchFolder folder;
+  std::vector<bale::testing::TestMember> members;
+};
+
+SmallInputs& smallInputs() {
+  static SmallInputs instance;
+  return instance;
 }
 
 void BM_Extraction(benchmark::State& state) {
@@ -132,10 +160,49 @@ void BM_DirectoryBothPasses(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(length));
 }
 
+// The extraction of the small members, each finished file named the way
+// the argument says; where the kernel refuses it, the run falls back as
+// always.
+void BM_SmallMembers(benchmark::State& state) {
+  SmallInputs& in = smallInputs();
+  auto naming = static_cast<bale::Naming>(state.range(0));
+  for (auto _ : state) {
+    removeOutputs(in.folder, state);
+    bale::setNaming(naming);
+    bale::testing::RecordingPlatform platform(in.folder / "bench.viv");
+    bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
+    if (!status.ok()) state.SkipWithError(bale::failureReport(status.failure()).c_str());
+  }
+  bale::setNaming(bale::Naming::kLinkByHandle);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.members.size()));
+}
+
+// The same members written in place under their names, one open, write and
+// close each: not atomic, and the least any extraction could do.
+void BM_SmallMembersInPlace(benchmark::State& state) {
+  SmallInputs& in = smallInputs();
+  for (auto _ : state) {
+    removeOutputs(in.folder, state);
+    for (const auto& member : in.members) {
+      std::ofstream out(in.folder / member.name, std::ios::binary);
+      out.write(member.data.data(), static_cast<std::streamsize>(member.data.size()));
+      if (!out.flush()) state.SkipWithError("a member could not be written");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.members.size()));
+}
+
 BENCHMARK(BM_Extraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopyOfMembers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectoryBothPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallMembers)
+    ->Arg(static_cast<int>(bale::Naming::kLinkByHandle))
+    ->Arg(static_cast<int>(bale::Naming::kLinkThroughProc))
+    ->Arg(static_cast<int>(bale::Naming::kTemporaryName))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SmallMembersInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -81,7 +81,8 @@ TMPDIR="$work" "$perf" --benchmark_format=json --benchmark_min_time="${BENCH_MIN
   >"$work/perf.json" 2>/dev/null
 python3 - "$work/perf.json" <<'PY'
 import json, sys
-results = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
+results = {b["name"].split("/")[0]: b for b in benchmarks}
 rates = {name: b["bytes_per_second"] for name, b in results.items()}
 extraction = rates["BM_Extraction"]
 members, whole = rates["BM_PlainCopyOfMembers"], rates["BM_PlainCopy"]
@@ -95,4 +96,15 @@ passes = results["BM_DirectoryBothPasses"]
 print(f"  both directory passes over the sparse archive"
       f" {passes['real_time']:8.1f} {passes['time_unit']}"
       f"   {passes['items_per_second'] / 1e6:.1f} M entries/s")
+ways = {"0": "unnamed file, linkat by descriptor (AT_EMPTY_PATH)",
+        "1": "unnamed file, linkat through /proc/self/fd",
+        "2": "named temporary file, then rename"}
+in_place = 1e6 / results["BM_SmallMembersInPlace"]["items_per_second"]
+print("  small members of 2 KiB, per member, by the way a finished file is named:")
+for b in benchmarks:
+    parts = b["name"].split("/")
+    if parts[0] == "BM_SmallMembers":
+        each = 1e6 / b["items_per_second"]
+        print(f"    {ways[parts[1]]:52} {each:6.1f} us   {each / in_place:.2f} of in place")
+print(f"    {'written in place under its name, not atomic':52} {in_place:6.1f} us")
 PY
