@@ -27,7 +27,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# Lets ctest and gtest_discover_tests start test exes. A persistent
+# Lets ctest and gtest_discover_tests start test exes, through a script that
+# keeps Wine's own lingering processes off CTest's pipes. A persistent
 # wineserver (wineserver -p, see wine-session.sh) makes each start cheap.
 find_program(WINE_EXECUTABLE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})
+find_program(BASH_EXECUTABLE NAMES bash REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  ${BASH_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/run-under-wine.sh)

@@ -34,7 +34,16 @@ on_exit() {
 }
 
 # Bounded: a message sent to a window whose program hangs never returns.
-poke() { timeout 60 wine "$winpoke" "$@" | tr -d '\r'; }
+# Through a file, not a pipe: a helper process Wine starts from winpoke may
+# inherit its output and outlive it.
+poke() {
+  local output status=0
+  output=$(mktemp "$scratch/poke.XXXXXX")
+  timeout 60 wine "$winpoke" "$@" >"$output" || status=$?
+  tr -d '\r' <"$output"
+  rm -f "$output"
+  return "$status"
+}
 
 # map_drive LETTER FOLDER: FOLDER as drive LETTER: short paths, and no
 # probing of the volume behind Z: (which Wine complains of on stderr).
