@@ -83,7 +83,7 @@ python3 - "$work/perf.json" <<'PY'
 import json, sys
 benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
 results = {b["name"].split("/")[0]: b for b in benchmarks}
-rates = {name: b["bytes_per_second"] for name, b in results.items()}
+rates = {name: b["bytes_per_second"] for name, b in results.items() if "bytes_per_second" in b}
 extraction = rates["BM_Extraction"]
 members, whole = rates["BM_PlainCopyOfMembers"], rates["BM_PlainCopy"]
 mib = 2**20
