@@ -73,7 +73,7 @@ struct SmallInputs {
   SmallInputs() {
     std::size_t count = std::getenv("BALE_BENCH_SMALL") ? 20 : 2000;
     for (std::size_t i = 0; i < count; ++i) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "s%04zu.bin", i);
       members.push_back({name, bale::testing::patternBytes(2048, static_cast<int>(i))});
     }
