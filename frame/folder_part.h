@@ -2,8 +2,10 @@
 // up to and including the last separator, and the name after it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bale {
 
@@ -23,6 +25,22 @@ inline std::string folderPart(const std::string& path) {
 inline std::string namePart(const std::string& path) {
   std::size_t last = path.find_last_of(kFolderSeparators);
   return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+// The folders `relative` passes through, in order, without empty and "."
+// components; nothing when one is "..", which could lead out.
+inline std::optional<std::vector<std::string>> componentsBeneath(const std::string& relative) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find_first_of(kFolderSeparators, start);
+    if (end == std::string::npos) end = relative.size();
+    std::string component = relative.substr(start, end - start);
+    start = end + 1;
+    if (component == "..") return std::nullopt;
+    if (!component.empty() && component != ".") components.push_back(std::move(component));
+  }
+  return components;
 }
 
 }  // namespace bale

@@ -90,14 +90,9 @@ Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relati
   int current = ::dup(descriptorOf(folder.handle()));
   if (current < 0) return failureFromErrno(errno, subject);
   Folder walked = Folder::adopt(current, folder.path());
-  std::size_t start = 0;
-  while (start <= relative.size()) {
-    std::size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    std::string component = relative.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || component == ".") continue;
-    if (component == "..") return makeFailure(kPathFileAccess, subject);
+  std::optional<std::vector<std::string>> components = componentsBeneath(relative);
+  if (!components) return makeFailure(kPathFileAccess, subject);
+  for (const std::string& component : *components) {
     int here = descriptorOf(walked.handle());
     int next = ::openat(here, component.c_str(), kFolderFlags | O_NOFOLLOW);
     if (next < 0) {

@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <random>
 #include <set>
 #include <utility>
 
@@ -22,6 +20,7 @@
 #include "frame/posix/naming.h"
 #include "frame/posix/signal_cleanup.h"
 #include "frame/posix/system_error.h"
+#include "frame/temporary_name.h"
 
 namespace bale {
 
@@ -33,30 +32,6 @@ void lowerNaming(Naming to) {
   Naming now = naming.load();
   while (now < to && !naming.compare_exchange_weak(now, to)) {
   }
-}
-
-constexpr char kTemporaryStem[] = ".bale-";
-constexpr std::size_t kTemporaryLetters = 8;
-
-// A short fixed stem, so that a long member name cannot make it too long.
-std::string temporaryName() {
-  static std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::uint64_t bits = random();
-  std::string name = kTemporaryStem;
-  for (std::size_t i = 0; i < kTemporaryLetters; ++i, bits >>= 6) name += kLetters[bits % 62];
-  return name;
-}
-
-bool isTemporaryName(const char* name) {
-  std::size_t stem = sizeof kTemporaryStem - 1;
-  if (std::strncmp(name, kTemporaryStem, stem) != 0) return false;
-  std::size_t letters = 0;
-  for (const char* c = name + stem; *c; ++c, ++letters) {
-    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
-  }
-  return letters == kTemporaryLetters;
 }
 
 // Held from the moment a file may carry a temporary name until it is gone,

@@ -78,15 +78,10 @@ Status Folder::enter() const {
 // one that stays inside, as the system would follow it anywhere.
 Result<Folder> Folder::openBeneath(const std::string& relative, const std::string& subject) const {
   std::string path = path_;
+  std::optional<std::vector<std::string>> components = componentsBeneath(relative);
+  if (!components) return makeFailure(kPathFileAccess, subject);
   std::vector<OwnedHandle> held;
-  std::size_t start = 0;
-  while (start <= relative.size()) {
-    std::size_t end = relative.find_first_of(kFolderSeparators, start);
-    if (end == std::string::npos) end = relative.size();
-    std::string component = relative.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || component == ".") continue;
-    if (component == "..") return makeFailure(kPathFileAccess, subject);
+  for (const std::string& component : *components) {
     path += component + "\\";
     BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path, subject));
     HANDLE handle = openFolderHandle(wide, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -126,8 +121,8 @@ bool Folder::isSameFolderAs(const Folder& other) const {
   return identity_.known() && identity_ == other.identity_;
 }
 
-// A rename that writes through is on disk when it returns; there is no
-// folder to sync on its own.
+// Windows has no folder to flush on its own: a durable output flushes
+// itself again after its rename.
 Status Folder::sync(const std::string&) const {
   return {};
 }

@@ -1,8 +1,8 @@
 #include "frame/replacement_file.h"
 
-#include <random>
 #include <vector>
 
+#include "frame/temporary_name.h"
 #include "frame/win32/handles.h"
 #include "frame/win32/system_error.h"
 
@@ -13,16 +13,6 @@
 namespace bale {
 
 namespace {
-
-std::string temporaryName() {
-  static std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::uint64_t bits = random();
-  std::string name = ".bale-";
-  for (int i = 0; i < 8; ++i, bits >>= 6) name += kLetters[bits % 62];
-  return name;
-}
 
 bool markForDeletion(HANDLE handle, bool doomed) {
   FILE_DISPOSITION_INFO disposition{};
@@ -123,6 +113,9 @@ Status ReplacementFile::commit() {
   BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
   BALE_RETURN_IF_FAILED(renameTemporary());
   done_ = true;
+  // There is no folder to flush here; flushing the file once more after its
+  // rename commits the file system's log, the new name with it.
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   return file_.close();
 }
 
