@@ -6,6 +6,9 @@
 #              member larger than the room left: failure 61 (needs root)
 #   held_file  the old file held open by another program with no sharing
 #              at all: failure 70; once let go, the same run replaces it
+#   linked_folder  a member's sub-folder that is a Unix link out of the
+#              archive's folder, which Wine's handles do not show as a
+#              link: failure 75 and nothing written; a real one is used
 set -euo pipefail
 fault=$1 bin=$(cd "$2" && pwd) winpoke=$(realpath "$3")
 source "$(dirname "$0")/lib.sh"
@@ -70,6 +73,32 @@ case $fault in
     expect_file "$folder/car.fce" "made-up shape"
     ;;
 
+  linked_folder)
+    folder=$scratch/linked
+    mkdir -p "$folder/real" "$folder/deep" "$scratch/outside"
+    ln -s ../outside "$folder/sub"
+    ln -s ../../outside "$folder/deep/down"
+    map_drive l "$folder"
+    for member in 'sub\x' 'deep\down\x' 'real\x'; do
+      make_archive "$folder/car.viv" "$member" "made-up data"
+      extract l
+      case $member in
+        real*)
+          [ "$status" -eq 0 ] || fail "$member: status $status; stderr: $err"
+          expect_file "$folder/real/x" "made-up data"
+          ;;
+        *)
+          [ "$status" -eq 1 ] && [ "$err" = "unbaler: Error # 75 : Path/File access error: $member" ] \
+            || fail "$member: status $status, stderr '$err'"
+          ;;
+      esac
+      expect_names "$scratch/outside" ""
+    done
+    ;;
+
   *) fail "no fault '$fault'" ;;
 esac
-echo "$fault: the old file came through and no temporary stayed"
+case $fault in
+  linked_folder) echo "$fault: nothing was written through the link" ;;
+  *) echo "$fault: the old file came through and no temporary stayed" ;;
+esac
