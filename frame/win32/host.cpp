@@ -59,8 +59,15 @@ bool linesReachUser() {
   return linesReach;
 }
 
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, std::string*) {
-  return std::make_unique<Win32Platform>(design);
+std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string& command,
+                                      std::string* whyNot) {
+  std::unique_ptr<Win32Platform> desktop;
+  if (desktopIsSeen()) desktop = std::make_unique<Win32Platform>(design, command);
+  if (!desktop || !desktop->form()) {
+    *whyNot = "no desktop to show the open-file dialog on";
+    return nullptr;
+  }
+  return desktop;
 }
 
 std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {

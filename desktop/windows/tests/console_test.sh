@@ -50,6 +50,19 @@ for shell in direct cmd; do
   expect 1 "" "unbaler: $refused"
 done
 
+# With no desktop at all (Wine with no display): started without a path,
+# either program says why on stderr, with its usage, and exits 2; with
+# --desktop a failure is the plain path run's line.
+for program in unbaler balesmith; do
+  run env -u DISPLAY wine "$bin/$program.exe"
+  [ "$status" = 2 ] && [ -z "$out" ] \
+    && [ "$(head -n 1 <<<"$err")" = "$program: no desktop to show the open-file dialog on;\
+ give a path on the command line." ] && grep -q "^Usage: $program " <<<"$err" \
+    || fail "$program with no desktop: status $status, stderr '$err'"
+done
+run env -u DISPLAY wine "$bin/unbaler.exe" --desktop 'Q:\refused.viv'
+expect 1 "" "unbaler: $refused"
+
 # A listing whose standard output is closed fails with the system's reason.
 status=0
 wine "$bin/unbaler.exe" --list 'Q:\car.viv' 2>"$scratch/err" >&- </dev/null || status=$?
