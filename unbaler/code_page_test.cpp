@@ -80,6 +80,17 @@ std::optional<CodePage> codePage(int number) {
                            "乗AUX"},
                           {{"\x81", "\x81"}, ""},
                       }};
+    case 950:
+      return CodePage{{"\xB3\x5C", "\u8A31"},
+                      {"\xA5\x7C", "\u56DB"},
+                      {
+                          {{"\xA5\x5C\xAF\xE0.txt", "功能.txt"}, "功能.txt"},
+                          {{"\xB3\x5C"
+                            "CON",
+                            "許CON"},
+                           "許CON"},
+                          {{"\xA5", "\xA5"}, ""},
+                      }};
     case 949:
       return CodePage{{"\xB0\xA1", "\uAC00"},
                       {"\xB3\xAA", "\uB098"},

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/win32/wide.h"
@@ -50,8 +51,9 @@ OpenFileControl::OpenFileControl(const std::string& filterList) {
 }
 
 unsigned long OpenFileControl::showOpen(HWND owner) {
-  // Room for the longest path the system can hand back.
-  std::vector<wchar_t> name(32768, L'\0');
+  // Room for the longest path the system can hand back, and for the name
+  // set before, whatever its length.
+  std::vector<wchar_t> name(std::max<std::size_t>(32768, fileName_.size() + 1), L'\0');
   std::copy(fileName_.begin(), fileName_.end(), name.begin());
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;

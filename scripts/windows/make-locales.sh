@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the locales that Windows tests run Wine under, each of which gives
 # Wine's programs one ANSI code page (ja_JP 932, zh_CN 936, ko_KR 949,
-# en_US 1252), into a folder of the build tree: LOCPATH=DIR LC_ALL=ja_JP.UTF-8
-# then selects one, and the system's own locales stay as they are. File
-# names stay UTF-8 on the Linux side whatever the code page.
+# zh_TW 950, en_US 1252), into a folder of the build tree:
+# LOCPATH=DIR LC_ALL=ja_JP.UTF-8 then selects one, and the system's own
+# locales stay as they are. File names stay UTF-8 on the Linux side
+# whatever the code page.
 #
 #   make-locales.sh DIR LOCALE...
 #
