@@ -69,7 +69,8 @@ class File : public ByteSource {
 
 // A member's name, as the bytes the archive holds, in this host's path
 // text: the same bytes on POSIX hosts; on Windows, where 8-bit names are in
-// the system's ANSI code page, those characters in UTF-8.
+// the system's ANSI code page, those characters in UTF-8 (kBadFileName,
+// naming the bytes, where they do not convert).
 Result<std::string> hostNameOfMember(const std::string& bytes);
 
 }  // namespace bale

@@ -16,8 +16,10 @@ namespace bale::host {
 void prepareProcess();
 
 // The desktop frame: the dialog and the boxes. Null, with the reason, when
-// there is nothing to show them on.
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, std::string* whyNot);
+// there is nothing to show them on. `command` names the lines a box that
+// cannot be shown becomes, where a host has such boxes.
+std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string& command,
+                                      std::string* whyNot);
 
 // The frame of a run given its path where a user reads lines of text.
 std::unique_ptr<Platform> console(const std::string& command, const std::string& path);

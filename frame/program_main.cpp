@@ -36,9 +36,10 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
       return entry.list(invocation.path);
     case Invocation::Action::kPathRun: {
       std::string whyNot;
-      std::unique_ptr<Platform> desktop = invocation.desktop || !host::linesReachUser()
-                                              ? host::loadDesktop(entry.design, &whyNot)
-                                              : nullptr;
+      std::unique_ptr<Platform> desktop =
+          invocation.desktop || !host::linesReachUser()
+              ? host::loadDesktop(entry.design, entry.command, &whyNot)
+              : nullptr;
       if (desktop) {
         GivenPathPlatform platform(std::move(desktop), invocation.path);
         return finishRun(entry, platform, entry.run(platform));
@@ -50,7 +51,7 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
       break;
   }
   std::string whyNot;
-  std::unique_ptr<Platform> platform = host::loadDesktop(entry.design, &whyNot);
+  std::unique_ptr<Platform> platform = host::loadDesktop(entry.design, entry.command, &whyNot);
   if (!platform) {
     std::cerr << entry.command << ": " << whyNot << "; give a path on the command line.\n"
               << entry.usage;

@@ -45,6 +45,8 @@ PACKAGES=(
   x11-utils
   zip
   unzip
+  # the sources of the locales that give Wine the ANSI code pages under test
+  locales
 )
 
 missing=()

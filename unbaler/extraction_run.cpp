@@ -15,7 +15,7 @@ namespace bale {
 namespace {
 
 // Member paths are split into folder and name by folderPart and namePart.
-static_assert(kFolderSeparators.find(outputSeparator(kHostNameRules)) != std::string_view::npos,
+static_assert(kFolderSeparators.find(kOutputSeparator) != std::string_view::npos,
               "member paths and this host's folders must agree on the separator");
 
 // Everything the members are written through: the archive's folder, and
@@ -36,8 +36,7 @@ class Outputs {
   }
 
   Status extract(Platform& platform, const DirEntry& entry, std::uint64_t archiveSize) {
-    BALE_ASSIGN_OR_RETURN(std::string outputPath, memberOutputPath(entry.name));
-    BALE_ASSIGN_OR_RETURN(std::string subject, hostNameOfMember(outputPath));
+    BALE_ASSIGN_OR_RETURN(std::string subject, memberOutputPath(entry.name));
     std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
     if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
     BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));

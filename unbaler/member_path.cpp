@@ -1,18 +1,21 @@
 #include "unbaler/member_path.h"
 
-#include <string_view>
+#include "frame/file.h"
 
 namespace bale {
 
 namespace {
 
-bool isSeparator(char c) {
+// The rules read only ASCII characters, whose code is the same in a byte
+// and in a UTF-16 unit, so one template serves both rule sets.
+template <typename Char>
+bool isSeparator(Char c) {
   return c == '\\' || c == '/';
 }
 
 // True as soon as `test` holds for one component of the name.
-template <typename Test>
-bool anyComponent(std::string_view name, Test test) {
+template <typename Char, typename Test>
+bool anyComponent(std::basic_string_view<Char> name, Test test) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || isSeparator(name[i])) {
@@ -23,67 +26,155 @@ bool anyComponent(std::string_view name, Test test) {
   return false;
 }
 
-bool leavesTheFolder(std::string_view name) {
+template <typename Char>
+bool leavesTheFolder(std::basic_string_view<Char> name) {
   return (!name.empty() && isSeparator(name[0])) || (name.size() >= 2 && name[1] == ':') ||
-         anyComponent(name, [](std::string_view component) { return component == ".."; });
+         anyComponent(name, [](std::basic_string_view<Char> component) {
+           return component.size() == 2 && component[0] == '.' && component[1] == '.';
+         });
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
+template <typename Char>
+std::basic_string<Char> withSeparators(std::basic_string_view<Char> name, char separator) {
+  std::basic_string<Char> path(name);
+  for (Char& c : path) {
+    if (isSeparator(c)) c = static_cast<Char>(separator);
+  }
+  return path;
+}
+
+// Whether `text` is the ASCII word `upper`, in any letter case.
+bool sameLetters(std::u16string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i] >= u'a' && text[i] <= u'z' ? static_cast<char16_t>(text[i] - 32) : text[i];
+    if (c != static_cast<unsigned char>(upper[i])) return false;
   }
   return true;
 }
 
 // Windows opens the device instead of a file for these, whatever follows the
-// first dot. The superscripts are matched both as code page 1252 bytes and
-// as UTF-8, since the host may hand names to the system in either.
-bool namesDevice(std::string_view component) {
-  std::string_view stem = component.substr(0, component.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+// first dot.
+bool namesDevice(std::u16string_view component) {
+  std::u16string_view stem = component.substr(0, component.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (sameLetters(stem, device)) return true;
   }
-  if (stem.size() < 4) return false;
-  std::string_view port = stem.substr(0, 3);
-  if (!sameLetters(port, "COM") && !sameLetters(port, "LPT")) return false;
-  std::string_view number = stem.substr(3);
-  if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return true;
-  for (std::string_view superscript :
-       {"\xB9", "\xB2", "\xB3", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
-    if (number == superscript) return true;
+  if (stem.size() != 4) return false;
+  if (!sameLetters(stem.substr(0, 3), "COM") && !sameLetters(stem.substr(0, 3), "LPT")) {
+    return false;
   }
-  return false;
+  char16_t number = stem[3];
+  return (number >= u'1' && number <= u'9') || number == u'\u00B9' || number == u'\u00B2' ||
+         number == u'\u00B3';
 }
 
-bool refusedOnWindows(std::string_view name) {
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 32 ||
-        std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+bool refusedOnWindows(std::u16string_view name) {
+  for (char16_t c : name) {
+    if (c < 32 || std::u16string_view(u"<>:\"|?*").find(c) != std::u16string_view::npos) {
       return true;
     }
   }
-  return anyComponent(name, [](std::string_view component) {
+  return anyComponent(name, [](std::u16string_view component) {
     // Windows drops a trailing dot or space, so the file would get another name.
-    bool trimmed = !component.empty() && (component.back() == '.' || component.back() == ' ');
+    bool trimmed = !component.empty() && (component.back() == u'.' || component.back() == u' ');
     return trimmed || namesDevice(component);
   });
 }
 
 }  // namespace
 
-Result<std::string> memberOutputPath(const std::string& name, NameRules rules) {
-  if (leavesTheFolder(name) || (rules == NameRules::kWindows && refusedOnWindows(name))) {
-    return makeFailure(kBadFileName, name);
+std::optional<std::string> posixMemberPath(std::string_view name) {
+  if (leavesTheFolder(name)) return std::nullopt;
+  return withSeparators(name, '/');
+}
+
+std::optional<std::u16string> windowsMemberPath(std::u16string_view name) {
+  if (leavesTheFolder(name) || refusedOnWindows(name)) return std::nullopt;
+  return withSeparators(name, '\\');
+}
+
+Result<std::string> memberOutputPath(const std::string& name) {
+  // On Windows, the name in the ANSI code page, as UTF-8.
+  BALE_ASSIGN_OR_RETURN(std::string text, hostNameOfMember(name));
+  if constexpr (kWindowsNames) {
+    std::optional<std::u16string> wide = utf16FromUtf8(text);
+    std::optional<std::u16string> path = wide ? windowsMemberPath(*wide) : std::nullopt;
+    std::optional<std::string> shown = path ? utf8FromUtf16(*path) : std::nullopt;
+    if (!shown) return makeFailure(kBadFileName, text);
+    return *shown;
+  } else {
+    std::optional<std::string> path = posixMemberPath(text);
+    if (!path) return makeFailure(kBadFileName, text);
+    return *path;
   }
-  std::string path = name;
-  for (char& c : path) {
-    if (isSeparator(c)) c = outputSeparator(rules);
+}
+
+std::optional<std::u16string> utf16FromUtf8(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+    unsigned lead = byte(i);
+    std::size_t length = lead < 0x80   ? 1
+                         : lead < 0xC2 ? 0
+                         : lead < 0xE0 ? 2
+                         : lead < 0xF0 ? 3
+                         : lead < 0xF5 ? 4
+                                       : 0;
+    if (length == 0 || i + length > utf8.size()) return std::nullopt;
+    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+      return std::nullopt;
+    }
+    if (code < 0x10000) {
+      out += static_cast<char16_t>(code);
+    } else {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    }
+    i += length;
   }
-  return path;
+  return out;
+}
+
+std::optional<std::string> utf8FromUtf16(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t code = utf16[i];
+    if (code >= 0xDC00 && code <= 0xDFFF) return std::nullopt;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (i + 1 == utf16.size() || utf16[i + 1] < 0xDC00 || utf16[i + 1] > 0xDFFF) {
+        return std::nullopt;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace bale

@@ -117,6 +117,9 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     // Windows refuses control bytes and markup in a name before it looks at
     // the data, and a backslash there separates folders.
     int numberOnWindows = kPastEndOfFile;
+    // Windows refuses a name as it sees it, the bytes taken in code page
+    // 1252: so a refusal shows it, where it differs.
+    const char* refusedOnWindows = nullptr;
   };
   const Case cases[] = {
       {"title and clear screen", "car\x1b]0;owned\a\x1b[2J.fce", "car\\033]0;owned\\a\\033[2J.fce",
@@ -128,9 +131,12 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
 #ifndef _WIN32
       {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
 #endif
-      {"C1 control", "car\302\2332J.fce", "car\\302\\2332J.fce"},
-      {"invalid UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce"},
-      {"readable non-ASCII", "fédération-車.txt", "fédération-車.txt"},
+      {"C1 control", "car\302\2332J.fce", "car\\302\\2332J.fce", kPastEndOfFile,
+       "car\u00C2\u203A2J.fce"},
+      {"invalid UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce", kPastEndOfFile,
+       "car\u00FF\u00FE.fce"},
+      {"readable non-ASCII", "fédération-車.txt", "fédération-車.txt", kPastEndOfFile,
+       "f\u00C3\u00A9d\u00C3\u00A9ration-\u00E8\u00BB\u0160.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,7 +166,12 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
 
     ProgramRun up = runProgram(kUnbaler, {folder / "up.viv"}, headless());
     EXPECT_EQ(up.exitStatus, 1);
-    EXPECT_EQ(up.err, "unbaler: Error # 52 : Bad file name or number: ../" + c.shown + "\n");
+#ifdef _WIN32
+    const std::string refused = c.refusedOnWindows ? c.refusedOnWindows : c.shown;
+#else
+    const std::string refused = c.shown;
+#endif
+    EXPECT_EQ(up.err, "unbaler: Error # 52 : Bad file name or number: ../" + refused + "\n");
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"cut.viv", "up.viv"}));
   }
 }

@@ -21,7 +21,8 @@ void prepareProcess() {
   output.emplace();
 }
 
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, std::string* whyNot) {
+std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string&,
+                                      std::string* whyNot) {
   return loadQtPlatform(design, whyNot);
 }
 

@@ -1,5 +1,6 @@
 #include "frame/folder.h"
 
+#include <optional>
 #include <vector>
 
 #include "frame/folder_part.h"
@@ -29,6 +30,35 @@ Failure failureOfFolder(DWORD error, const std::string& subject) {
 std::string withSeparator(std::string path) {
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
   return path;
+}
+
+// What the system resolved a handle's folder to, with no separator at the
+// end: by its drive where it has one, else by its volume's device name.
+std::optional<std::wstring> finalPathOf(HANDLE handle) {
+  for (DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_NT}) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    for (;;) {
+      length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | volume);
+      if (length == 0 || length < path.size()) break;
+      path.resize(length);  // the room it asks for, its end included
+    }
+    if (length == 0) continue;
+    path.resize(length);
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    return path;
+  }
+  return std::nullopt;
+}
+
+// Whether `path` names an entry directly in the folder `parent`, both as
+// finalPathOf gives them.
+bool liesDirectlyIn(const std::wstring& path, const std::wstring& parent) {
+  std::size_t last = path.find_last_of(L'\\');
+  if (last == std::wstring::npos || last + 1 == path.size()) return false;
+  return ::CompareStringOrdinal(path.data(), static_cast<int>(last), parent.data(),
+                                static_cast<int>(parent.size()), TRUE) == CSTR_EQUAL;
 }
 
 DWORD attributesOf(HANDLE handle) {
@@ -75,11 +105,18 @@ Status Folder::enter() const {
 }
 
 // One component at a time; a link or junction on the way is refused, even
-// one that stays inside, as the system would follow it anywhere.
+// one that stays inside, as the system would follow it anywhere. Each
+// folder opened must also be, by what its handle names, a folder directly
+// in the one before it.
 Result<Folder> Folder::openBeneath(const std::string& relative, const std::string& subject) const {
   std::string path = path_;
   std::optional<std::vector<std::string>> components = componentsBeneath(relative);
   if (!components) return makeFailure(kPathFileAccess, subject);
+  std::optional<std::wstring> parent;
+  if (!components->empty()) {
+    parent = finalPathOf(win32Handle(handle()));
+    if (!parent) return failureFromWin32(::GetLastError(), subject);
+  }
   std::vector<OwnedHandle> held;
   for (const std::string& component : *components) {
     path += component + "\\";
@@ -91,6 +128,11 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
     if (attributes == INVALID_FILE_ATTRIBUTES) return failureOfFolder(::GetLastError(), subject);
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return makeFailure(kPathFileAccess, subject);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return makeFailure(kPathNotFound, subject);
+    // A link or junction to elsewhere is caught here also where its handle
+    // does not show it as a reparse point (as under Wine, with a Unix link).
+    std::optional<std::wstring> here = finalPathOf(handle);
+    if (!here || !liesDirectlyIn(*here, *parent)) return makeFailure(kPathFileAccess, subject);
+    parent = std::move(here);
   }
   if (held.empty()) {
     BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_, subject));

@@ -1,15 +1,13 @@
 #include "frame/host.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "frame/console_platform.h"
+#include "frame/win32/standard_streams.h"
+#include "frame/win32/system_error.h"
 #include "frame/win32/wide.h"
 #include "frame/win32/win32_platform.h"
 
@@ -18,6 +16,8 @@ namespace bale::host {
 namespace {
 
 bool linesReach = true;
+std::optional<StandardStream> output;
+std::optional<StandardStream> errors;
 
 bool usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
@@ -49,18 +49,25 @@ void settleConsole() {
 
 void prepareProcess() {
   settleConsole();
-  // The same bytes as on other hosts: UTF-8 text, lines ended by \n alone.
-  ::SetConsoleOutputCP(CP_UTF8);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  // Files and pipes get the same bytes as on other hosts: UTF-8 text, lines
+  // ended by \n alone. A console is left in the code pages it had.
+  output.emplace(std::cout, STD_OUTPUT_HANDLE);
+  errors.emplace(std::cerr, STD_ERROR_HANDLE);
 }
 
 bool linesReachUser() {
   return linesReach;
 }
 
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, std::string*) {
-  return std::make_unique<Win32Platform>(design);
+std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string& command,
+                                      std::string* whyNot) {
+  std::unique_ptr<Win32Platform> desktop;
+  if (desktopIsSeen()) desktop = std::make_unique<Win32Platform>(design, command);
+  if (!desktop || !desktop->form()) {
+    *whyNot = "no desktop to show the open-file dialog on";
+    return nullptr;
+  }
+  return desktop;
 }
 
 std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {
@@ -69,11 +76,9 @@ std::unique_ptr<Platform> console(const std::string& command, const std::string&
 
 std::optional<std::string> finishStandardOutput() {
   std::cout.flush();
-  bool failed = !std::cout;
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed = true;
-  if (!failed) return std::nullopt;
-  return errno ? std::string(std::strerror(errno)) : std::string();
+  DWORD error = output ? output->error() : 0;
+  if (error == 0 && std::cout) return std::nullopt;
+  return error ? win32Message(error) : std::string();
 }
 
 std::vector<std::string> arguments(int argc, wchar_t** argv) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "frame/win32/system_error.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
@@ -75,12 +78,13 @@ TEST(Win32Replacement, RefusesWhatMayNotBeReplaced) {
   struct Case {
     const char* name;
     int number;
+    std::string reason;
   };
   const Case cases[] = {
-      {"folder", kPathFileAccess},
-      {"car.viv", kPathFileAccess},
-      {"hard.viv", kPathFileAccess},
-      {"locked.viv", kPermissionDenied},
+      {"folder", kPathFileAccess, ""},
+      {"car.viv", kPathFileAccess, ""},
+      {"hard.viv", kPathFileAccess, ""},
+      {"locked.viv", kPermissionDenied, win32Message(ERROR_ACCESS_DENIED)},
   };
   for (const Case& c : cases) {
     Result<ReplacementFile> out =
@@ -90,11 +94,96 @@ TEST(Win32Replacement, RefusesWhatMayNotBeReplaced) {
     Status committed = out->commit();
     ASSERT_FALSE(committed.ok()) << c.name;
     EXPECT_EQ(committed.failure().number, c.number) << c.name;
+    EXPECT_EQ(committed.failure().systemMessage, c.reason) << c.name;
   }
   EXPECT_FALSE(anyTemporary(scratch));
   EXPECT_EQ(scratch.read("car.viv"), "archive");
   EXPECT_EQ(scratch.read("locked.viv"), "read-only");
   ::SetFileAttributesW((scratch.path() / "locked.viv").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access control list of a file, as text.
+std::wstring listOf(const std::filesystem::path& file) {
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  if (!::GetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                          static_cast<DWORD>(descriptor.size()), &needed)) {
+    return L"unreadable";
+  }
+  wchar_t* text = nullptr;
+  ::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::wstring list = text ? text : L"none";
+  ::LocalFree(text);
+  return list;
+}
+
+// A list of the file's own: the user alone, and the system.
+void giveOwnList(const std::filesystem::path& file) {
+  HANDLE token = nullptr;
+  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<BYTE> user(256);
+  DWORD size = 0;
+  ASSERT_TRUE(
+      ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size));
+  ::CloseHandle(token);
+  wchar_t* sid = nullptr;
+  ASSERT_TRUE(::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+  std::wstring text = L"D:(A;;FA;;;SY)(A;;FA;;;" + std::wstring(sid) + L")";
+  ::LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+  BOOL set = ::SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  ::LocalFree(descriptor);
+  ASSERT_TRUE(set);
+}
+
+// What Windows keeps with a file replaced in place comes with the new one:
+// the hidden and system attributes, and a list of the file's own. A file
+// with only what every new file gets keeps just that.
+TEST(Win32Replacement, TheNewFileKeepsTheOldOnesAttributesAndOwnList) {
+  ScratchFolder scratch;
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    bool ownList;
+  };
+  const Case cases[] = {
+      {"hidden.fce", FILE_ATTRIBUTE_HIDDEN, false},
+      {"system.fce", FILE_ATTRIBUTE_SYSTEM, false},
+      {"both.fce", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+      {"own.fce", 0, true},
+      {"plain.fce", 0, false},
+  };
+  std::vector<std::wstring> before;
+  for (const Case& c : cases) {
+    std::filesystem::path file = scratch.path() / c.name;
+    scratch.write(c.name, "old");
+    if (c.ownList) {
+      ASSERT_NO_FATAL_FAILURE(giveOwnList(file));
+    }
+    if (c.attributes) {
+      ASSERT_TRUE(::SetFileAttributesW(file.c_str(), c.attributes));
+    }
+    before.push_back(listOf(file));
+  }
+  ASSERT_NE(before[3], before[4]) << "the file's own list is what every new file gets";
+  Folder folder = scratch.open();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Result<ReplacementFile> out = ReplacementFile::create(folder, c.name, c.name);
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE(writeString(out.value(), "new").ok());
+    Status committed = out->commit();
+    ASSERT_TRUE(committed.ok()) << c.name << ": " << failureReport(committed.failure());
+    std::filesystem::path file = scratch.path() / c.name;
+    EXPECT_EQ(scratch.read(c.name), "new");
+    constexpr DWORD kShown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()) & kShown, c.attributes) << c.name;
+    EXPECT_EQ(listOf(file), before[i]) << c.name;
+  }
+  EXPECT_FALSE(anyTemporary(scratch));
 }
 
 // Another program holds the file open without sharing it: the output cannot

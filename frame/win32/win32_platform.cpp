@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/win32/wide.h"
@@ -50,8 +51,9 @@ OpenFileControl::OpenFileControl(const std::string& filterList) {
 }
 
 unsigned long OpenFileControl::showOpen(HWND owner) {
-  // Room for the longest path the system can hand back.
-  std::vector<wchar_t> name(32768, L'\0');
+  // Room for the longest path the system can hand back, and for the name
+  // set before, whatever its length.
+  std::vector<wchar_t> name(std::max<std::size_t>(32768, fileName_.size() + 1), L'\0');
   std::copy(fileName_.begin(), fileName_.end(), name.begin());
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -68,8 +70,17 @@ unsigned long OpenFileControl::showOpen(HWND owner) {
   return ::CommDlgExtendedError();
 }
 
-Win32Platform::Win32Platform(const ProgramDesign& design)
-    : form_(createForm1()), cmd1_(design.filterList) {}
+bool desktopIsSeen() {
+  USEROBJECTFLAGS flags{};
+  if (!::GetUserObjectInformationW(::GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                   nullptr)) {
+    return true;  // nothing known against it
+  }
+  return flags.dwFlags & WSF_VISIBLE;
+}
+
+Win32Platform::Win32Platform(const ProgramDesign& design, const std::string& command)
+    : form_(createForm1()), cmd1_(design.filterList), lines_(command, {}) {}
 
 Win32Platform::~Win32Platform() {
   if (form_) ::DestroyWindow(form_);
@@ -95,13 +106,24 @@ void Win32Platform::pumpEvents() {
   }
 }
 
+namespace {
+
+// Any answer of a box with one button is above 0; a box that could not be
+// shown answers 0 (Wine: -1).
+bool showBox(HWND owner, const std::string& text, const std::string& title) {
+  return ::MessageBoxW(owner, windowText(text).c_str(), windowText(title).c_str(),
+                       MB_OK | MB_ICONHAND) > 0;
+}
+
+}  // namespace
+
 void Win32Platform::errorBox(const std::string& text, const std::string& title,
-                             const std::string&) {
-  ::MessageBoxW(form_, windowText(text).c_str(), windowText(title).c_str(), MB_OK | MB_ICONHAND);
+                             const std::string& subject) {
+  if (!showBox(form_, text, title)) lines_.errorBox(text, title, subject);
 }
 
 void Win32Platform::reportFailure(const Failure& failure) {
-  errorBox(failureReport(failure), failure.source, failure.subject);
+  if (!showBox(form_, failureReport(failure), failure.source)) lines_.reportFailure(failure);
 }
 
 }  // namespace bale

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "frame/console_platform.h"
 #include "frame/platform.h"
 
 namespace bale {
@@ -32,9 +33,11 @@ class OpenFileControl {
   std::wstring fileName_;
 };
 
+// A box that cannot be shown (no desktop to show it on, say) becomes the
+// line the plain path run of `command` writes on stderr.
 class Win32Platform : public Platform {
  public:
-  explicit Win32Platform(const ProgramDesign& design);
+  Win32Platform(const ProgramDesign& design, const std::string& command);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -46,12 +49,18 @@ class Win32Platform : public Platform {
   void reportFailure(const Failure& failure) override;
   void note(const std::string&) override {}
 
+  // Null when no window can be made: there is no desktop.
   HWND form() const { return form_; }
 
  private:
   HWND form_ = nullptr;
   OpenFileControl cmd1_;
+  ConsolePlatform lines_;
 };
+
+// Whether this process's window station is one a user sees; not so for a
+// service's, where a box would wait for nobody.
+bool desktopIsSeen();
 
 // The text of a UTF-8 string for a window, bytes that are not UTF-8 shown
 // as replacement characters rather than lost.

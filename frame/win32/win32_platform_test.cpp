@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -89,7 +91,7 @@ void press(HWND dialog, int id) {
 }
 
 TEST(Win32Frame, Form1IsHiddenAndCaptionedForm1) {
-  Win32Platform platform(kUnbaler);
+  Win32Platform platform(kUnbaler, "unbaler");
   ASSERT_NE(platform.form(), nullptr);
   EXPECT_EQ(textOf(platform.form()), L"Form1");
   EXPECT_FALSE(::IsWindowVisible(platform.form()));
@@ -102,7 +104,7 @@ TEST(Win32Frame, APickAnswersTheTypedFileAndACancelNothing) {
   scratch.write("car.viv", "BIGF");
   const std::wstring typed = (scratch.path() / "car.viv").wstring();
   std::wstring filterShown;
-  Win32Platform platform(kUnbaler);
+  Win32Platform platform(kUnbaler, "unbaler");
   {
     Hand hand(L"Open", [&](HWND dialog) {
       HWND types = control(dialog, 0x470, L"ComboBox");
@@ -134,7 +136,7 @@ TEST(Win32Frame, APickAnswersTheTypedFileAndACancelNothing) {
 
 // A box with the text and title given, the critical icon and one OK button.
 TEST(Win32Frame, AnErrorBoxShowsItsTextUnderItsTitle) {
-  Win32Platform platform(kUnbaler);
+  Win32Platform platform(kUnbaler, "unbaler");
   std::wstring text;
   bool icon = false;
   int buttons = 0;
@@ -152,6 +154,23 @@ TEST(Win32Frame, AnErrorBoxShowsItsTextUnderItsTitle) {
   EXPECT_EQ(text, L"Error # 52 : Bad file name or number");
   EXPECT_TRUE(icon);
   EXPECT_EQ(buttons, 1);
+}
+
+// A box that cannot be shown, its owner gone: the line a plain path run
+// writes takes its place, so that the failure is not lost.
+TEST(Win32Frame, WhatNoBoxCanShowGoesToStandardError) {
+  Win32Platform platform(kUnbaler, "unbaler");
+  ASSERT_TRUE(::DestroyWindow(platform.form()));
+  std::ostringstream lines;
+  std::streambuf* standardError = std::cerr.rdbuf(lines.rdbuf());
+  Failure failure = makeFailure(kBadFileName, "..\\x");
+  failure.source = "Unbaler";
+  platform.reportFailure(failure);
+  platform.errorBox("Error # 75 : Path/File access error", "Balesmith", "dash.fce");
+  std::cerr.rdbuf(standardError);
+  EXPECT_EQ(lines.str(),
+            "unbaler: Error # 52 : Bad file name or number: ..\\x\n"
+            "unbaler: Error # 75 : Path/File access error: dash.fce\n");
 }
 
 }  // namespace

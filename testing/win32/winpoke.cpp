@@ -19,6 +19,12 @@
 //                                    does; waits and exits with its status
 //   winpoke hold FILE SECONDS        keeps FILE open with no sharing at all
 //                                    ("held" once it is), then lets it go
+//   winpoke console EXE [ARG...]     runs EXE in a console of its own, as in
+//                                    a cmd.exe window: the console's input
+//                                    and output code pages before and after
+//                                    ("in 437 437 out 437 437"), then each
+//                                    line the console shows; exits with
+//                                    EXE's status
 //
 // Ids are decimal or 0x-hex; output is UTF-8. A command that finds no
 // dialog waits for one up to 10 s first.
@@ -173,9 +179,88 @@ int hold(const std::wstring& file, DWORD seconds) {
   return 0;
 }
 
+// The quoting CommandLineToArgvW undoes.
+std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+// A console made for this process alone, in the code page a console
+// window starts in, shared with the program as a shell shares its own.
+int inConsole(const std::vector<std::wstring>& command) {
+  HANDLE report = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::FreeConsole();
+  if (!::AllocConsole()) {
+    say(L"no console: error " + std::to_wstring(::GetLastError()));
+    return 125;
+  }
+  ::SetStdHandle(STD_OUTPUT_HANDLE, report);
+  ::SetConsoleCP(::GetOEMCP());
+  ::SetConsoleOutputCP(::GetOEMCP());
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE in =
+      ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+  HANDLE out =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+  std::wstring before =
+      std::to_wstring(::GetConsoleCP()) + L" " + std::to_wstring(::GetConsoleOutputCP());
+
+  std::wstring line;
+  for (const std::wstring& argument : command)
+    line += (line.empty() ? L"" : L" ") + quoted(argument);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    say(L"cannot start: error " + std::to_wstring(::GetLastError()));
+    return 125;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 125;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  say(L"in " + before.substr(0, before.find(L' ')) + L" " + std::to_wstring(::GetConsoleCP()) +
+      L" out " + before.substr(before.find(L' ') + 1) + L" " +
+      std::to_wstring(::GetConsoleOutputCP()));
+
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  ::GetConsoleScreenBufferInfo(out, &screen);
+  for (SHORT row = 0; row <= screen.dwCursorPosition.Y; ++row) {
+    std::wstring shown(static_cast<std::size_t>(screen.dwSize.X), L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(out, shown.data(), static_cast<DWORD>(shown.size()), {0, row},
+                                  &read);
+    shown.resize(read);
+    shown.erase(shown.find_last_not_of(L' ') + 1);
+    if (row < screen.dwCursorPosition.Y || !shown.empty()) say(shown);
+  }
+  ::FreeConsole();
+  return static_cast<int>(status);
+}
+
 int usage() {
   say(L"usage: winpoke wait|gone|window|top|list|text|items|set|press|answer|close TITLE ...\n"
-      L"       winpoke shell VERB FILE | hold FILE SECONDS");
+      L"       winpoke shell VERB FILE | hold FILE SECONDS | console EXE [ARG...]");
   return 2;
 }
 
@@ -220,6 +305,7 @@ int wmain(int argc, wchar_t** argv) {
     return any ? 0 : 1;
   }
   if (command == L"shell" && a.size() == 3) return shell(a[1], a[2]);
+  if (command == L"console") return inConsole({a.begin() + 1, a.end()});
   if (command == L"hold" && a.size() == 3) return hold(a[1], static_cast<DWORD>(parseNumber(a[2])));
 
   HWND dialog = waitFor(title, kDefaultWaitMs);

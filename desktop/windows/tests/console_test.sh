@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # console_test.sh BINDIR WINPOKE SHOTS
 # unbaler.exe is a console program. From a shell (output captured, through
-# cmd.exe, on a terminal) its lines and exit status arrive there; started as
+# cmd.exe, on a terminal, in a console window) its lines and exit status
+# arrive there, and a console keeps the code pages it had; started as
 # Explorer starts programs, with a console of its own that nobody reads, it
 # lets that console go before anything shows, and a failure comes in a box.
 set -euo pipefail
@@ -49,6 +50,26 @@ for shell in direct cmd; do
   expect 1 "" "unbaler: $refused"
 done
 
+# With no desktop at all (Wine with no display): started without a path,
+# either program says why on stderr, with its usage, and exits 2; with
+# --desktop a failure is the plain path run's line.
+for program in unbaler balesmith; do
+  run env -u DISPLAY wine "$bin/$program.exe"
+  [ "$status" = 2 ] && [ -z "$out" ] \
+    && [ "$(head -n 1 <<<"$err")" = "$program: no desktop to show the open-file dialog on;\
+ give a path on the command line." ] && grep -q "^Usage: $program " <<<"$err" \
+    || fail "$program with no desktop: status $status, stderr '$err'"
+done
+run env -u DISPLAY wine "$bin/unbaler.exe" --desktop 'Q:\refused.viv'
+expect 1 "" "unbaler: $refused"
+
+# A listing whose standard output is closed fails with the system's reason.
+status=0
+wine "$bin/unbaler.exe" --list 'Q:\car.viv' 2>"$scratch/err" >&- </dev/null || status=$?
+err=$(tr -d '\r' <"$scratch/err")
+[ "$status" -eq 1 ] && [ "$err" = "unbaler: write error: Invalid handle" ] \
+  || fail "a listing to a closed output: status $status, stderr '$err'"
+
 # On a terminal Wine gives the program a console of its own with no window:
 # a terminal's, kept, so the lines reach the terminal. (Wine draws that
 # console with cursor moves in place of spaces: compared without either.)
@@ -57,6 +78,33 @@ terminal=$(script -qec "wine '$bin/unbaler.exe' --list 'Q:\\car.viv'" /dev/null)
 [ "$status" -eq 0 ] || fail "on a terminal: status $status"
 terminal=$(sed 's/\x1b\[[?0-9;]*[A-Za-z]//g' <<<"$terminal" | tr -d ' \r\n')
 [ "$terminal" = "$(tr -d ' \n' <<<"$listing")" ] || fail "on a terminal: '$terminal'"
+
+# In a console window's console, which starts in the OEM code page: the
+# console's input and output code pages are the same after a listing, a
+# run and a failing run, and names show there as they are.
+mkdir "$scratch/é"
+make_archive "$scratch/é/names.viv" "fédé.txt" "made-up" "ポイント.txt" "made-up"
+cp "$scratch/car.viv" "$scratch/é/"
+# in_console ARGUMENT...: unbaler's status and what the console shows, the
+# code pages checked.
+in_console() {
+  local in_before in_after out_before out_after
+  status=0
+  poke console "$unbaler" "$@" >"$scratch/console" || status=$?
+  read -r _ in_before in_after _ out_before out_after <"$scratch/console"
+  [ -n "$in_before" ] && [ "$in_before" = "$in_after" ] && [ "$out_before" = "$out_after" ] \
+    || fail "unbaler $* changed the console's code pages: $(head -n 1 "$scratch/console")"
+  out=$(tail -n +2 "$scratch/console")
+}
+in_console --list 'Q:\é\names.viv'
+[ "$status" -eq 0 ] && [ "$out" = "      60        7 fédé.txt
+      67        7 ポイント.txt" ] || fail "the console shows '$out' after --list, status $status"
+in_console 'Q:\é\car.viv'
+[ "$status" -eq 0 ] && [ -z "$out" ] || fail "the console shows '$out' after a run, status $status"
+in_console 'Q:\é\missing.viv'
+[ "$status" -eq 1 ] \
+  && [ "$out" = 'unbaler: Error # 53 : File not found: Q:\é\missing.viv (File not found)' ] \
+  || fail "the console shows '$out' after a failing run, status $status"
 
 # explorer_start KEEP_CONSOLE: starts unbaler on refused.viv as Explorer
 # does, through ShellExecute with no console around, either alone or inside

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # installer_test.sh BUILD WINPOKE VERSION SHOTS
 # Makes the installer and the portable zip with cpack from BUILD, then in a
-# Wine prefix of its own: a silent install, what it put in the file system,
-# the Start menu and the registry, archives opened through the .viv
-# association as Explorer opens them, and a silent uninstall that leaves no
-# file and no registry value behind. The zip is unpacked and run as it is.
+# Wine prefix of its own: a silent install over another program's .viv
+# association, what it put in the file system, the Start menu and the
+# registry, archives opened through the .viv association as Explorer opens
+# them, and a silent uninstall that leaves no file and no registry value
+# behind and gives .viv back to the other program. Then the same with no
+# association before, and with one that another program took over after
+# the install. The zip is unpacked and run as it is.
 set -euo pipefail
 build=$(cd "$1" && pwd) winpoke=$(realpath "$2") version=$3 shots=$4
 source "$(dirname "$0")/lib.sh"
@@ -83,9 +86,6 @@ registry() {
       | awk '/^\[/ { skip = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\") == 1 } !skip'
   done
 }
-files >"$scratch/files.before"
-registry >"$scratch/registry.before"
-
 # query KEY [VALUE]: the data of a value (the default one without VALUE).
 query() {
   local key=$1
@@ -99,11 +99,20 @@ expect_value() {
   if [ -n "$2" ]; then got=$(query "$1" /v "$2"); else got=$(query "$1"); fi
   [ "$got" = "$3" ] || fail "$1 $2 holds '$got', not '$3'"
 }
+# has_value KEY VALUE: whether KEY holds VALUE, whatever its data.
+has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
 installed='C:\Program Files\baletools'
 command="\"$installed\\bin\\unbaler.exe\" --desktop \"%1\""
 classes='HKLM\Software\Classes'
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\baletools'
 menu='ProgramData/Microsoft/Windows/Start Menu/Programs/baletools'
+
+# Another program had .viv before: its type, with its own verb.
+wine reg add "$classes\\.viv" /ve /d other.viv /f >/dev/null 2>&1
+wine reg add "$classes\\other.viv\\shell\\open\\command" /ve /d '"C:\Other\other.exe" "%1"' /f \
+  >/dev/null 2>&1
+files >"$scratch/files.before"
+registry >"$scratch/registry.before"
 
 # A second install goes over the first, taking it out before (and with it
 # a value only that uninstaller would remove): the same files either way.
@@ -126,6 +135,7 @@ for program in unbaler balesmith; do
 done
 
 expect_value 'HKCR\.viv' "" baletools.viv
+has_value "$classes\\.viv\\OpenWithProgids" baletools.viv || fail "not under .viv\\OpenWithProgids"
 expect_value "$classes\\baletools.viv\\DefaultIcon" "" "$installed\\bin\\unbaler.exe,0"
 expect_value "$classes\\baletools.viv\\shell" "" open
 expect_value "$classes\\baletools.viv\\shell\\open" "" Open
@@ -166,16 +176,39 @@ poke answer Unbaler
 finish 1
 [ ! -e "$scratch/x" ] || fail "a member was written outside the archive's folder"
 
-# The uninstaller copies itself away and returns at once; the copy works on,
-# removing the Start-menu folder among the last things.
-wine "$installed\\Uninstall.exe" /S || fail "the silent uninstall failed"
 file_leftovers() { comm -3 "$scratch/files.before" <(files); }
 leftovers() {
   file_leftovers
   diff "$scratch/registry.before" <(registry) || true
 }
-until_says "" file_leftovers
+# The uninstaller copies itself away and returns at once; the copy works on,
+# removing the Start-menu folder among the last things.
+remove_installed() {
+  wine "$installed\\Uninstall.exe" /S || fail "the silent uninstall failed"
+  until_says "" file_leftovers
+}
+remove_installed
+tries=5 until_says "" leftovers
+expect_value 'HKCR\.viv' "" other.viv
+
+# No association before: none after.
+wine reg delete "$classes\\.viv" /f >/dev/null 2>&1
+wine reg delete "$classes\\other.viv" /f >/dev/null 2>&1
+registry >"$scratch/registry.before"
+wine "$setup" /S || fail "the install with no association before failed"
+expect_value 'HKCR\.viv' "" baletools.viv
+remove_installed
 tries=5 until_says "" leftovers
 [ -z "$(query 'HKCR\.viv')" ] || fail ".viv is still associated"
+
+# Taken over since the install: .viv stays with the program that took it,
+# and nothing of ours is left under it.
+wine "$setup" /S || fail "the install before a takeover failed"
+wine reg add "$classes\\.viv" /ve /d third.viv /f >/dev/null 2>&1
+remove_installed
+expect_value 'HKCR\.viv' "" third.viv
+! wine reg query "$classes\\.viv\\OpenWithProgids" >/dev/null 2>&1 || fail "OpenWithProgids is left"
+wine reg delete "$classes\\.viv" /f >/dev/null 2>&1
+tries=5 until_says "" leftovers
 
 echo "installer, association, uninstaller and zip behaved"
