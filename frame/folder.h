@@ -46,6 +46,13 @@ class Folder {
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
 
   bool isSameFolderAs(const Folder& other) const;
+
+  // Whether this folder takes `name`, which leads to `file` here, under
+  // another letter case too, as exFAT, NTFS, vfat and casefolded folders
+  // do. Some of them (exFAT through FUSE) give each spelling an identity of
+  // its own, so that names in such a folder must be compared as it
+  // compares them (upperCased); where it cannot be told, the answer is yes.
+  bool foldsLetterCase(const std::string& name, const File& file) const;
   const FileIdentity& identity() const { return identity_; }
 
   // Makes the names given in this folder survive a power cut.
