@@ -227,6 +227,12 @@ Status ReplacementFile::renameTemporary() {
     if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
       return makeFailure(kPathFileAccess, file_.path());
     }
+    // exFAT through FUSE calls a name it cannot hold ("a:b") missing.
+    struct stat temporary {};
+    if (error == ENOENT &&
+        ::fstatat(folder, temporaryName_.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0) {
+      return makeFailure(kBadFileName, file_.path(), std::strerror(error));
+    }
     return failureFromErrno(error, file_.path());
   }
   temporaryName_.clear();
