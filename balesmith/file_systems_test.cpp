@@ -87,7 +87,8 @@ class OnFileSystem : public ::testing::TestWithParam<FileSystemKind> {
 };
 
 TEST_P(OnFileSystem, ExtractsAndReplacesWhatWasThere) {
-  const std::string big = patternBytes(300 * 1024, 3);  // copied in the kernel where it can be
+  const std::string big =
+      patternBytes(std::size_t{300} * 1024, 3);  // copied in the kernel where it can be
   const std::string archive = testing::archiveBytes({{"carp.txt", patternBytes(100, 1)},
                                                      {"car.fce", patternBytes(2000, 2)},
                                                      {"sub\\car00.tga", big},
@@ -205,8 +206,9 @@ TEST_P(OnFileSystem, AMemberNameTheFileSystemCannotHoldFailsClearly) {
 // unnamed files, a terminating signal none.
 TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   std::vector<testing::TestMember> members;
+  members.reserve(32);
   for (int i = 0; i < 32; ++i) {
-    members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(64 * 1024, i)});
+    members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(std::size_t{64} * 1024, i)});
   }
   write("car.viv", testing::archiveBytes(members));
   auto onlyCompleteMembers = [&](const std::string& when, const std::set<std::string>& allowed) {
@@ -247,12 +249,13 @@ TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
 TEST_P(OnFileSystem, BalesmithReplacesCarViv) {
   const std::vector<testing::TestMember> members = {
       {"carp.txt", patternBytes(100, 1)},
-      {"car.fce", patternBytes(200 * 1024, 2)},
+      {"car.fce", patternBytes(std::size_t{200} * 1024, 2)},
       {"dash.fce", patternBytes(3, 3)},
   };
   for (const testing::TestMember& member : members) write(member.name, member.data);
   const std::string old = traits().foldsCase ? "CAR.VIV" : "car.viv";
-  write(old, "an older archive, longer than the new one" + std::string(300 * 1024, 'o'));
+  write(old,
+        "an older archive, longer than the new one" + std::string(std::size_t{300} * 1024, 'o'));
   ::chmod(at(old).c_str(), 0640);
 
   ProgramRun result = run(kBalesmith, folder_.string());

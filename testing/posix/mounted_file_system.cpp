@@ -64,6 +64,16 @@ std::runtime_error failed(const std::string& what, int error = errno) {
   return std::runtime_error(what + ": " + std::strerror(error));
 }
 
+// In a child: becomes `command`, found on the PATH.
+[[noreturn]] void execute(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
 // Runs a tool to its end, its output into `log`; its exit status.
 int runTool(const std::vector<std::string>& command, const std::string& log) {
   pid_t child = ::fork();
@@ -75,11 +85,7 @@ int runTool(const std::vector<std::string>& command, const std::string& log) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    std::vector<char*> argv;
-    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+    execute(command);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -266,11 +272,7 @@ void MountedFileSystem::startDaemon(const std::string& device) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    std::vector<char*> argv;
-    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+    execute(command);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!mountedOn(path_)) {
