@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
 #include "frame/file.h"
 
 namespace bale {
+
+// What a host learns of a folder's names while it holds it; its own type.
+struct FolderNames;
 
 class Folder {
  public:
@@ -58,12 +62,16 @@ class Folder {
   // Makes the names given in this folder survive a power cut.
   Status sync(const std::string& subject) const;
 
+  // The host's record of this folder's names, for as long as it is held.
+  std::shared_ptr<FolderNames>& names() const { return names_; }
+
  private:
   Folder(NativeHandle handle, std::string path);
 
   OwnedHandle handle_;
   std::string path_;
   FileIdentity identity_;
+  mutable std::shared_ptr<FolderNames> names_;
 };
 
 }  // namespace bale
