@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # unbaler ARCHIVE against tar -xf on each file system this machine can
-# mount, both reading their input from it and writing into an emptied folder
-# on it: ext4, xfs, btrfs and tmpfs by the kernel, NTFS (ntfs-3g) and exFAT
+# mount, each reading its input from a folder there and extracting into it:
+# ext4, xfs, btrfs and tmpfs by the kernel, NTFS (ntfs-3g) and exFAT
 # (exfat-fuse) through FUSE. Each is made in a small sparse image in WORK and
 # mounted in a mount namespace of this script's own.
 #   file_systems.sh UNBALER WORK RUNS NAME...
@@ -83,15 +83,17 @@ for kind in ext4 xfs btrfs tmpfs ntfs exfat; do
   point="$work/fs-$kind"
   mount_fs "$kind" "$point"
   for name in "${names[@]}"; do
-    cp "$work/$name.tar" "$point/"
     echo "  on $kind, $name: $(du -k "$work/$name.viv" | cut -f1) KiB"
+    # Each side's input is copied afresh beside where it extracts, and the
+    # file system synced, so that neither pays for the other's writes.
     python3 "$here/compare.py" "$runs" \
       "unbaler $name.viv" \
-      "rm -rf '$point/x-ours' && mkdir '$point/x-ours' && cp '$work/$name.viv' '$point/x-ours/'" \
-      "'$unbaler' '$point/x-ours/$name.viv'" \
-      "tar -xf $name.tar" "rm -rf '$point/x-tar' && mkdir '$point/x-tar'" \
-      "tar -xf '$point/$name.tar' -C '$point/x-tar'" | sed 's/^/  /'
-    rm -rf "$point/x-ours" "$point/x-tar" "$point/$name.tar"
+      "rm -rf '$point/x' && mkdir '$point/x' && cp '$work/$name.viv' '$point/x/' && sync -f '$point'" \
+      "'$unbaler' '$point/x/$name.viv'" \
+      "tar -xf $name.tar" \
+      "rm -rf '$point/x' && mkdir '$point/x' && cp '$work/$name.tar' '$point/x/' && sync -f '$point'" \
+      "tar -xf '$point/x/$name.tar' -C '$point/x'" | sed 's/^/  /'
+    rm -rf "$point/x"
   done
   umount "$point"
   rmdir "$point"
