@@ -6,7 +6,8 @@
 # mounted in a mount namespace of this script's own.
 #   file_systems.sh UNBALER WORK RUNS NAME...
 # where WORK holds NAME.viv and NAME.tar for each NAME, as bench/run.sh
-# leaves them. Prints the figures; asserts nothing about them.
+# leaves them; BALE_BENCH_FILE_SYSTEMS="ntfs exfat" measures only those.
+# Prints the figures; asserts nothing about them.
 set -euo pipefail
 
 unbaler=$1 work=$2 runs=$3
@@ -74,7 +75,8 @@ mount_fs() {  # KIND POINT
   losetup -d "$device"
 }
 
-for kind in ext4 xfs btrfs tmpfs ntfs exfat; do
+read -r -a kinds <<<"${BALE_BENCH_FILE_SYSTEMS:-ext4 xfs btrfs tmpfs ntfs exfat}"
+for kind in "${kinds[@]}"; do
   reason=$(why_not "$kind")
   if [ -n "$reason" ]; then
     echo "  $kind: not measured, $reason"

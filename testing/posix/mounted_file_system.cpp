@@ -238,6 +238,9 @@ void MountedFileSystem::mountImage(const fs::path& imageFolder) {
   if (runTool(mkfs, log) != 0) {
     throw std::runtime_error(mkfs[0] + " failed: " + readFile(log));
   }
+  // Held by its descriptor from here on; nothing of it is left to find.
+  ::unlink(image.c_str());
+  ::unlink(log.c_str());
   std::string device;
   int loop = attachLoop(fd, device);
   struct Closed {
