@@ -3,7 +3,9 @@
 # extraction time grows with the member count, and the in-process figures.
 # Prints the figures; asserts nothing about them.
 #   bench/run.sh            full size: 64 members (~16 MB), 2,000 members of
-#                           2 KiB, 34 catalogue members (~16 MB), 10 to 10,000
+#                           2 KiB (both also on ext4, xfs, btrfs, tmpfs, NTFS
+#                           and exFAT where this machine can mount them, as
+#                           root), 34 catalogue members (~16 MB), 10 to 10,000
 #                           members of 1 KiB (drawn to bench/scaling.svg) and a
 #                           sparse archive declaring 16,777,215 entries (151 MB)
 #   bench/run.sh --small    small inputs, for a correctness run in CI
@@ -56,6 +58,9 @@ python3 bench/inputs.py members "$work/large" 64 $((member_kib * 1024 - 20))
 extraction "64 members" "$work/large"
 python3 bench/inputs.py members "$work/small" "$small_count" 2048
 extraction "$small_count members of 2 KiB" "$work/small"
+
+echo "unbaler ARCHIVE against tar -xf on each file system this machine mounts: the same two"
+bash bench/file_systems.sh "$bin/unbaler" "$work" "$runs" small large
 
 # balesmith syncs car.viv before it replaces the user's file; tar does the
 # same durable work when followed by a sync of the tar and its folder.

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
 #include "frame/file.h"
 
 namespace bale {
+
+// What a host learns of a folder's names while it holds it; its own type.
+struct FolderNames;
 
 class Folder {
  public:
@@ -46,10 +50,20 @@ class Folder {
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
 
   bool isSameFolderAs(const Folder& other) const;
+
+  // Whether this folder takes `name`, which leads to `file` here, under
+  // another letter case too, as exFAT, NTFS, vfat and casefolded folders
+  // do. Some of them (exFAT through FUSE) give each spelling an identity of
+  // its own, so that names in such a folder must be compared as it
+  // compares them (upperCased); where it cannot be told, the answer is yes.
+  bool foldsLetterCase(const std::string& name, const File& file) const;
   const FileIdentity& identity() const { return identity_; }
 
   // Makes the names given in this folder survive a power cut.
   Status sync(const std::string& subject) const;
+
+  // The host's record of this folder's names, for as long as it is held.
+  std::shared_ptr<FolderNames>& names() const { return names_; }
 
  private:
   Folder(NativeHandle handle, std::string path);
@@ -57,6 +71,7 @@ class Folder {
   OwnedHandle handle_;
   std::string path_;
   FileIdentity identity_;
+  mutable std::shared_ptr<FolderNames> names_;
 };
 
 }  // namespace bale

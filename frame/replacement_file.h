@@ -48,6 +48,7 @@ class ReplacementFile {
   Status judgeWhatIsReplaced();
   Status nameUnnamed();
   Status renameTemporary();
+  Status renameTemporaryOverWhatIsThere();
   void discard();
 
   const Folder* folder_;

@@ -12,6 +12,13 @@ PACKAGES=(
   libgtest-dev
   # the durability test reads the calls a run makes
   strace
+  # the file systems the tests mount: xfs, btrfs, NTFS and exFAT through
+  # FUSE, with the tools that make their images
+  xfsprogs
+  btrfs-progs
+  ntfs-3g
+  exfat-fuse
+  exfatprogs
   # sanitizers and libFuzzer, the clang build, the format and tidy checks
   clang
   libclang-rt-14-dev

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "archive/directory_reader.h"
+#include "base/letter_case.h"
 #include "frame/copy_range.h"
 #include "frame/file.h"
 #include "frame/folder_part.h"
@@ -23,7 +24,9 @@ static_assert(kFolderSeparators.find(kOutputSeparator) != std::string_view::npos
 class Outputs {
  public:
   Outputs(const Folder& root, File& archive, std::string archiveName)
-      : root_(root), archive_(archive), copier_(archive), archiveName_(std::move(archiveName)) {}
+      : root_(root), archive_(archive), copier_(archive), archiveName_(std::move(archiveName)) {
+    if (root_.foldsLetterCase(archiveName_, archive_)) archiveFolded_ = upperCased(archiveName_);
+  }
 
   Result<const Folder*> folderFor(const std::string& folderPart, const std::string& subject) {
     if (folderPart.empty()) return &root_;
@@ -42,8 +45,10 @@ class Outputs {
     BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));
     std::string name = namePart(subject);
     // The name the user picked is kept even when it is only a link to the
-    // archive; any other name of the archive is refused on commit.
-    if (name == archiveName_ && folder->isSameFolderAs(root_)) {
+    // archive, in any letter case the folder takes it in, where a file
+    // system may not tell it by its identity; any other name of the archive
+    // is refused on commit.
+    if (namesTheArchive(name) && folder->isSameFolderAs(root_)) {
       return makeFailure(kPathFileAccess, subject);
     }
 
@@ -56,10 +61,15 @@ class Outputs {
   }
 
  private:
+  bool namesTheArchive(const std::string& name) const {
+    return name == archiveName_ || (archiveFolded_ && upperCased(name) == *archiveFolded_);
+  }
+
   const Folder& root_;
   File& archive_;
   RangeCopier copier_;
   std::string archiveName_;
+  std::optional<std::string> archiveFolded_;  // where the folder folds case
   std::optional<Folder> sub_;
   std::string subPart_;
 };

@@ -1,5 +1,6 @@
 #include "frame/folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "base/letter_case.h"
 #include "frame/folder_part.h"
 #include "frame/posix/beneath_walk.h"
 #include "frame/posix/descriptors.h"
@@ -30,6 +32,25 @@ Failure failureBeneath(int error, const std::string& subject) {
     default:
       return failureFromErrno(error, subject);
   }
+}
+
+// Whether the folder lists both names, byte for byte; no when it cannot be
+// read, so that it is taken to fold case.
+bool listsBoth(int folder, const std::string& one, const std::string& other) {
+  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (!entries) {
+    if (listing >= 0) ::close(listing);
+    return false;
+  }
+  bool seenOne = false;
+  bool seenOther = false;
+  while (dirent* entry = ::readdir(entries)) {
+    seenOne = seenOne || one == entry->d_name;
+    seenOther = seenOther || other == entry->d_name;
+  }
+  ::closedir(entries);
+  return seenOne && seenOther;
 }
 
 std::string withSeparator(std::string path) {
@@ -122,6 +143,17 @@ Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::strin
 
 bool Folder::isSameFolderAs(const Folder& other) const {
   return identity_.known() && identity_ == other.identity_;
+}
+
+bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
+  std::string other = otherLetterCase(name);
+  if (other == name) return false;
+  struct stat info {};
+  if (::fstatat(descriptorOf(handle_.get()), other.c_str(), &info, 0) != 0) return false;
+  if (identityOf(info) == file.identity()) return true;
+  // Another file, or the same one under an identity of that spelling's
+  // own: a folder that folds case never lists both spellings.
+  return !listsBoth(descriptorOf(handle_.get()), name, other);
 }
 
 Status Folder::sync(const std::string& subject) const {

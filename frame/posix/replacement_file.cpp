@@ -17,6 +17,7 @@
 
 #include "frame/copy_range.h"
 #include "frame/posix/descriptors.h"
+#include "frame/posix/folder_names.h"
 #include "frame/posix/naming.h"
 #include "frame/posix/signal_cleanup.h"
 #include "frame/posix/system_error.h"
@@ -140,11 +141,12 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
                                                 ReplacementOptions options) {
   if (name.empty()) return makeFailure(kBadFileName, subject);
   sweepOnce(folder);
-  if (naming.load() != Naming::kTemporaryName) {
+  if (naming.load() != Naming::kTemporaryName && !unnamedFilesRefused(folder)) {
     int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     // Unlocked until it takes a temporary name: no sweep can see it before.
     if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
     if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
+    noteUnnamedFilesRefused(folder);
   }
   std::string temporary;
   int slot = -1;
@@ -216,8 +218,17 @@ Status ReplacementFile::nameUnnamed() {
   if (options_.durable) BALE_RETURN_IF_FAILED(named.sync());
   std::swap(file_, named);
   BALE_RETURN_IF_FAILED(named.close());
-  BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
-  return renameTemporary();
+  return renameTemporaryOverWhatIsThere();
+}
+
+// Where only a rename names a file, each name would be looked up before
+// it is taken, one more round trip to a FUSE daemon for every member; a
+// name the folder is known not to hold goes without.
+Status ReplacementFile::renameTemporaryOverWhatIsThere() {
+  if (folderMayHold(*folder_, name_)) BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+  BALE_RETURN_IF_FAILED(renameTemporary());
+  noteNameGiven(*folder_, name_);
+  return {};
 }
 
 Status ReplacementFile::renameTemporary() {
@@ -226,6 +237,12 @@ Status ReplacementFile::renameTemporary() {
     int error = errno;
     if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
       return makeFailure(kPathFileAccess, file_.path());
+    }
+    // exFAT through FUSE calls a name it cannot hold ("a:b") missing.
+    struct stat temporary {};
+    if (error == ENOENT &&
+        ::fstatat(folder, temporaryName_.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0) {
+      return makeFailure(kBadFileName, file_.path(), std::strerror(error));
     }
     return failureFromErrno(error, file_.path());
   }
@@ -241,8 +258,7 @@ Status ReplacementFile::commit() {
   if (temporaryName_.empty()) {
     BALE_RETURN_IF_FAILED(nameUnnamed());
   } else {
-    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
-    BALE_RETURN_IF_FAILED(renameTemporary());
+    BALE_RETURN_IF_FAILED(renameTemporaryOverWhatIsThere());
   }
   done_ = true;
   BALE_RETURN_IF_FAILED(file_.close());

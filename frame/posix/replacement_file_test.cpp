@@ -103,6 +103,43 @@ TEST_P(ReplacementFileTest, RefusesToReplaceWhatIsNoFile) {
   EXPECT_EQ(empty.failure().number, kBadFileName);
 }
 
+// A folder given many names (where files are renamed into place, its names
+// are then read once rather than each looked up) still judges every name
+// it held before and every name given since.
+TEST_P(ReplacementFileTest, AFolderGivenManyNamesStillJudgesEachNameThere) {
+  std::filesystem::create_directory(scratch.path() / "folder");
+  ::mkfifo((scratch / "pipe").c_str(), 0600);
+  scratch.write("car.viv", "archive");
+  Result<File> reading = File::openForReading(scratch / "car.viv");
+  ASSERT_TRUE(reading.ok());
+  Folder folder = scratch.open();
+  auto give = [&](const std::string& name, const std::string& bytes) -> Status {
+    Result<ReplacementFile> out =
+        ReplacementFile::create(folder, name, name, {.keep = &reading.value()});
+    if (!out.ok()) return out.failure();
+    BALE_RETURN_IF_FAILED(writeString(out.value(), bytes));
+    return out->commit();
+  };
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(give("m" + std::to_string(i), "first").ok());
+  ::chmod((scratch / "m3").c_str(), 0640);
+
+  for (const char* name : {"folder", "pipe", "car.viv", "CAR.VIV"}) {
+    Status status = give(name, "bytes");
+    if (std::string(name) == "CAR.VIV") {
+      EXPECT_TRUE(status.ok());  // another file where case counts
+      continue;
+    }
+    ASSERT_FALSE(status.ok()) << name;
+    EXPECT_EQ(status.failure().number, kPathFileAccess) << name;
+  }
+  EXPECT_EQ(scratch.read("car.viv"), "archive");
+  ASSERT_TRUE(give("m3", "again").ok());
+  struct stat info {};
+  ASSERT_EQ(::stat((scratch / "m3").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(scratch.read("m3"), "again");
+}
+
 // A link named like the output is replaced as a link, as an archiver does:
 // where it leads plays no part, and nothing is written there.
 TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {

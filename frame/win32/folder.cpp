@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/letter_case.h"
 #include "frame/folder_part.h"
 #include "frame/win32/handles.h"
 #include "frame/win32/system_error.h"
@@ -161,6 +162,14 @@ Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::strin
 
 bool Folder::isSameFolderAs(const Folder& other) const {
   return identity_.known() && identity_ == other.identity_;
+}
+
+// A file's identity here is the same under every spelling of its name.
+bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
+  std::string other = otherLetterCase(name);
+  if (other == name) return false;
+  Result<File> found = openFile(other, other);
+  return found.ok() && found.value().identity() == file.identity();
 }
 
 // Windows has no folder to flush on its own: a durable output flushes
