@@ -1,6 +1,11 @@
 // balesmith as a user at a shell meets it, and the round trip through unbaler.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -173,6 +178,29 @@ TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(folder.read("elsewhere/car.viv"), testing::archiveBytes({{"uk.tga", "there"}}));
   EXPECT_FALSE(folder.exists("car.viv"));
+}
+
+// A name's shape proves nothing: files that look like a run's temporaries,
+// a user's own or another user's, however old, stay where balesmith writes.
+TEST(BalesmithProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
+  ScratchFolder folder;
+  folder.write("uk.tga", "uk");
+  folder.write("car.viv", "the old archive");
+  folder.write(".bale-mynotes1", "my notes");
+  folder.write(".bale-Other123", "another user's");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((folder / ".bale-Other123").c_str(), 4321, 4321), 0);
+  }
+  auto minuteAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (const std::string& name : folder.list()) {
+    std::filesystem::last_write_time(folder.path() / name, minuteAgo);
+  }
+  ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.list(),
+            (std::vector<std::string>{".bale-Other123", ".bale-mynotes1", "car.viv", "uk.tga"}));
+  EXPECT_EQ(folder.read(".bale-mynotes1"), "my notes");
+  EXPECT_EQ(folder.read(".bale-Other123"), "another user's");
 }
 
 // car.viv replaces a file the user made: its bytes reach the disk before it

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <set>
@@ -272,10 +274,44 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_FALSE(folder.exists("there.txt"));
 }
 
+// A name's shape proves nothing, so no run removes a file for looking like
+// one of its temporaries: a user's own, one of another user's, a member an
+// earlier run wrote, nor the very archive being read, however old.
+TEST(UnbalerProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
+  ScratchFolder folder;
+  const std::string archive = testing::archiveBytes({{".bale-Keep1234", "kept"}, {"a.txt", "a"}});
+  folder.write("a.viv", archive);
+  folder.write(".bale-Archive1", archive);
+  folder.write(".bale-mynotes1", "my notes");
+  folder.write(".bale-Other123", "another user's");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((folder / ".bale-Other123").c_str(), 4321, 4321), 0);
+  }
+  auto age = [&] {
+    auto minuteAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const std::string& name : folder.list()) {
+      std::filesystem::last_write_time(folder.path() / name, minuteAgo);
+    }
+  };
+  for (const char* given : {"a.viv", ".bale-Archive1", "a.viv"}) {
+    age();
+    ProgramRun run = runProgram(kUnbaler, {given}, headless(folder.path().string()));
+    EXPECT_EQ(run.exitStatus, 0) << given << ": " << run.err;
+  }
+  EXPECT_EQ(folder.list(),
+            (std::vector<std::string>{".bale-Archive1", ".bale-Keep1234", ".bale-Other123",
+                                      ".bale-mynotes1", "a.txt", "a.viv"}));
+  EXPECT_EQ(folder.read(".bale-Archive1"), archive);
+  EXPECT_EQ(folder.read(".bale-Keep1234"), "kept");
+  EXPECT_EQ(folder.read(".bale-mynotes1"), "my notes");
+  EXPECT_EQ(folder.read(".bale-Other123"), "another user's");
+}
+
 // Outputs take their names only when complete, so a run killed at any
 // moment leaves complete members or none. A kill in the instant a member
-// replaces an older file may leave that file's temporary name; the next run
-// in the folder removes it.
+// replaces an older file may leave the finished file under its temporary
+// name; nothing removes it later, as nothing proves whose it is, and it
+// holds the whole member.
 TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   ScratchFolder folder;
   std::vector<testing::TestMember> members;
@@ -292,13 +328,20 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     }
     return names;
   };
-  auto onlyCompleteMembers = [&](const std::string& when, const std::set<std::string>& allowed) {
+  auto onlyCompleteMembers = [&](const std::string& when) {
     for (const std::string& name : folder.list()) {
-      if (name == "car.viv" || allowed.count(name) != 0) continue;
+      if (name == "car.viv") continue;
+      std::string bytes = folder.read(name);
+      if (name.rfind(".bale-", 0) == 0) {
+        bool whole = std::any_of(members.begin(), members.end(),
+                                 [&](const testing::TestMember& m) { return m.data == bytes; });
+        ASSERT_TRUE(whole) << when << ": " << name << " is not a whole member";
+        continue;
+      }
       ASSERT_EQ(name[0], 'm') << when << " left " << name;
       std::size_t index = std::stoul(name.substr(1));
       ASSERT_LT(index, members.size()) << name;
-      ASSERT_EQ(folder.read(name), members[index].data) << when << ": " << name;
+      ASSERT_EQ(bytes, members[index].data) << when << ": " << name;
     }
   };
   std::mt19937 random(7);
@@ -315,17 +358,21 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // Only a kill can leave a temporary; a terminating signal cleans up its
-    // own, and one that an earlier kill left is swept only once it is a
-    // second old.
-    onlyCompleteMembers("round " + std::to_string(round),
-                        signal == SIGKILL ? temporaries() : leftBefore);
+    // A terminating signal removes the run's own temporary; nothing removes
+    // one that an earlier kill left.
+    if (signal == SIGTERM) {
+      EXPECT_EQ(temporaries(), leftBefore) << "round " << round;
+    }
+    std::set<std::string> left = temporaries();
+    EXPECT_TRUE(std::includes(left.begin(), left.end(), leftBefore.begin(), leftBefore.end()));
+    onlyCompleteMembers("round " + std::to_string(round));
   }
-  ::sleep(1);  // what is left is now older than any file being made
+  const std::set<std::string> leftByKills = temporaries();
   ProgramRun last = runProgram(kUnbaler, {archive}, headless());
   EXPECT_EQ(last.exitStatus, 0) << last.err;
-  onlyCompleteMembers("after a run to the end", {});
-  EXPECT_EQ(folder.list().size(), members.size() + 1);
+  onlyCompleteMembers("after a run to the end");
+  EXPECT_EQ(temporaries(), leftByKills);
+  EXPECT_EQ(folder.list().size(), members.size() + 1 + leftByKills.size());
 }
 #endif  // _WIN32
 

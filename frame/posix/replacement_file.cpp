@@ -1,8 +1,6 @@
 #include "frame/replacement_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -10,9 +8,6 @@
 #include <cstring>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include "frame/copy_range.h"
@@ -32,58 +27,6 @@ void lowerNaming(Naming to) {
   Naming now = naming.load();
   while (now < to && !naming.compare_exchange_weak(now, to)) {
   }
-}
-
-// Held from the moment a file may carry a temporary name until it is gone,
-// so that a sweep can tell a living file from one whose process is gone.
-void lockForLife(int fd) {
-  (void)::flock(fd, LOCK_EX | LOCK_NB);
-}
-
-// A kill between the two steps of a replacement (link under a temporary
-// name, rename over the old file) leaves the temporary name behind. Such a
-// file is unlocked, since its process is gone; a named temporary is young
-// and unlocked only for the moment between its creation and its lock.
-void sweepStaleTemporaries(int folder) {
-  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (!entries) {
-    ::close(listing);
-    return;
-  }
-  auto settled = std::chrono::system_clock::now() - std::chrono::seconds(1);
-  while (dirent* entry = ::readdir(entries)) {
-    if (!isTemporaryName(entry->d_name)) continue;
-    int fd = ::openat(listing, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    // Whole seconds would make a file made a moment ago look up to a second older.
-    auto modified = [&info] {
-      return std::chrono::system_clock::time_point(
-          std::chrono::duration_cast<std::chrono::system_clock::duration>(
-              std::chrono::seconds(info.st_mtim.tv_sec) +
-              std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
-    };
-    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && modified() < settled &&
-                 ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (stale) ::unlinkat(listing, entry->d_name, 0);
-    ::close(fd);
-  }
-  ::closedir(entries);
-}
-
-// Each folder is swept once, before the first output this process writes
-// in it.
-void sweepOnce(const Folder& folder) {
-  static std::mutex guard;
-  static std::set<std::pair<std::uint64_t, std::uint64_t>> swept;
-  const FileIdentity& identity = folder.identity();
-  {
-    std::lock_guard<std::mutex> lock(guard);
-    if (identity.known() && !swept.insert({identity.volume, identity.index}).second) return;
-  }
-  sweepStaleTemporaries(descriptorOf(folder.handle()));
 }
 
 // Errors of O_TMPFILE that mean only "not here".
@@ -116,7 +59,6 @@ Result<int> createTemporary(int folder, std::string& name, int& slot, const std:
     SignalHold hold;
     int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      lockForLife(fd);
       slot = armSignalCleanup(folder, name.c_str());
       return fd;
     }
@@ -139,10 +81,8 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
                                                 const std::string& subject,
                                                 ReplacementOptions options) {
   if (name.empty()) return makeFailure(kBadFileName, subject);
-  sweepOnce(folder);
   if (naming.load() != Naming::kTemporaryName) {
     int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    // Unlocked until it takes a temporary name: no sweep can see it before.
     if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
     if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
   }
@@ -193,7 +133,6 @@ Status ReplacementFile::nameUnnamed() {
   if (error == EEXIST) {
     BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
     // Links cannot replace; the finished file takes a temporary name first.
-    lockForLife(descriptorOf(file_.handle()));
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
       SignalHold hold;
       std::string name = temporaryName();
@@ -222,6 +161,9 @@ Status ReplacementFile::nameUnnamed() {
 
 Status ReplacementFile::renameTemporary() {
   int folder = descriptorOf(folder_->handle());
+  // Once renamed, the temporary name is no longer ours: a signal must not
+  // come between the rename and the disarming of its cleanup.
+  SignalHold hold;
   if (::renameat(folder, temporaryName_.c_str(), folder, name_.c_str()) != 0) {
     int error = errno;
     if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
