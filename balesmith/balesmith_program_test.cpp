@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -180,6 +181,24 @@ TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_FALSE(folder.exists("car.viv"));
 }
 
+// A set-uid or set-gid car.viv of root's keeps its permission bits, not
+// those: the new archive is no program anybody gave them to.
+TEST(BalesmithProgram, SetIdBitsDoNotPassToTheNewArchive) {
+  for (mode_t mode : {04755, 02755}) {
+    ScratchFolder folder;
+    folder.write("uk.tga", "uk");
+    folder.write("car.viv", "the old archive");
+    ASSERT_EQ(::chmod((folder / "car.viv").c_str(), mode), 0);
+    ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "car.viv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << std::oct << mode;
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+  }
+}
+
 // A name's shape proves nothing: files that look like a run's temporaries,
 // a user's own or another user's, however old, stay where balesmith writes.
 TEST(BalesmithProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
@@ -203,42 +222,86 @@ TEST(BalesmithProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
   EXPECT_EQ(folder.read(".bale-Other123"), "another user's");
 }
 
-// car.viv replaces a file the user made: its bytes reach the disk before it
-// takes the name, and the name before the run ends. Seen in the calls the
-// real program makes.
-TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
+// car.viv replaces a file the user made. A power cut at any moment must not
+// leave the name on bytes, an owner or a mode that never reached the disk:
+// the owner and mode are set first, then the file is synced, then named,
+// then the folder is synced. Seen in the calls the real program makes.
+TEST(BalesmithProgram, TheArchiveTakesOwnerAndModeThenSyncThenNameThenFolderSync) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  ScratchFolder folder;
-  folder.write("car.viv", "the old archive");
-  folder.write("uk.tga", "uk");
-  ScratchFolder trace;
-  // LeakSanitizer cannot work under ptrace, and the sanitizer build would
-  // abort at exit; its leak checks run in every other test.
-  std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                        std::string("strace -f -qq -o ") + (trace / "calls") +
-                        " -e trace=fsync,fdatasync,linkat,renameat,renameat2,rename " + kBalesmith +
-                        " " + folder.path().string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
-
-  std::vector<std::string> calls;
-  std::istringstream lines(trace.read("calls"));
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t start = line.find_first_not_of("0123456789 ");
-    if (start != std::string::npos) calls.push_back(line.substr(start));
-  }
-  auto first = [&](const std::string& prefix, std::size_t from = 0) {
-    for (std::size_t i = from; i < calls.size(); ++i) {
-      if (calls[i].rfind(prefix, 0) == 0) return i;
+  for (bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing car.viv" : "a new car.viv");
+    ScratchFolder folder;
+    if (replacing) {
+      folder.write("car.viv", "the old archive");
+      ASSERT_EQ(::chmod((folder / "car.viv").c_str(), 0640), 0);
     }
-    return calls.size();
-  };
-  std::size_t named = first("rename");
-  ASSERT_LT(named, calls.size()) << trace.read("calls");
-  EXPECT_NE(calls[named].find("\"car.viv\""), std::string::npos) << calls[named];
-  std::size_t fileSynced = first("fsync");
-  EXPECT_LT(fileSynced, first("linkat")) << trace.read("calls");
-  EXPECT_LT(first("fsync", named), calls.size()) << "the folder is not synced after the rename";
+    folder.write("uk.tga", "uk");
+    ScratchFolder trace;
+    // LeakSanitizer cannot work under ptrace, and the sanitizer build would
+    // abort at exit; its leak checks run in every other test. -y names the
+    // file behind each descriptor, which tells the folder from the file.
+    std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+        std::string("strace -f -qq -y -o ") + (trace / "calls") +
+        " -e trace=fsync,fdatasync,syncfs,sync_file_range,linkat,renameat,renameat2,rename,"
+        "fchown,fchmod,fchownat,fchmodat " +
+        kBalesmith + " " + folder.path().string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+    const std::string calls = trace.read("calls");
+
+    // Each call as its name and the file its first argument stands for.
+    struct Call {
+      std::string name;
+      std::string on;
+      std::string line;
+    };
+    std::vector<Call> seen;
+    std::istringstream lines(calls);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t start = line.find_first_not_of("0123456789 ");
+      std::size_t open = line.find('(', start);
+      if (start == std::string::npos || open == std::string::npos) continue;
+      std::size_t from = line.find('<', open);
+      std::size_t to = line.find('>', from);
+      std::string on = from == std::string::npos || to == std::string::npos
+                           ? std::string()
+                           : line.substr(from + 1, to - from - 1);
+      seen.push_back({line.substr(start, open - start), on, line});
+    }
+    const std::string folderPath = folder.path().string();
+    auto index = [&](auto&& matches) {
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (matches(seen[i])) return i;
+      }
+      return seen.size();
+    };
+    auto isSync = [](const Call& c) { return c.name == "fsync" || c.name == "fdatasync"; };
+    std::size_t fileSynced = index([&](const Call& c) { return isSync(c) && c.on != folderPath; });
+    std::size_t named = index([](const Call& c) {
+      return c.name != "fchown" && c.name != "fchmod" && c.name.find("sync") == std::string::npos &&
+             c.line.find(", \"car.viv\"") != std::string::npos;
+    });
+    std::size_t folderSynced =
+        index([&](const Call& c) { return isSync(c) && c.on == folderPath; });
+    ASSERT_LT(fileSynced, seen.size()) << calls;
+    ASSERT_LT(named, seen.size()) << calls;
+    ASSERT_LT(folderSynced, seen.size()) << "the folder is never synced\n" << calls;
+    EXPECT_LT(fileSynced, named) << calls;
+    EXPECT_LT(named, folderSynced) << calls;
+    std::size_t modes = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].name.rfind("fchown", 0) != 0 && seen[i].name.rfind("fchmod", 0) != 0) continue;
+      ++modes;
+      EXPECT_LT(i, fileSynced) << "set after the sync: " << seen[i].line << "\n" << calls;
+    }
+    if (replacing) {
+      EXPECT_GE(modes, 1u) << "the old archive's mode was not passed on\n" << calls;
+      struct stat info {};
+      ASSERT_EQ(::stat((folder / "car.viv").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+  }
 }
 #endif  // _WIN32
 

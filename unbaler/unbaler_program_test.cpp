@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -272,6 +273,28 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_EQ(folder.read("elsewhere/there.txt"), "from elsewhere");
   EXPECT_FALSE(folder.exists("here.txt"));
   EXPECT_FALSE(folder.exists("there.txt"));
+}
+
+// Root extracts over its own set-uid and set-gid programs: the new contents
+// are no program anybody gave those bits to, so only the permission bits
+// pass on.
+TEST(UnbalerProgram, SetIdBitsDoNotPassToNewContents) {
+  ScratchFolder folder;
+  folder.write("car.viv", testing::archiveBytes({{"tool", "new tool"}, {"tool2", "new tool2"}}));
+  const std::pair<const char*, mode_t> programs[] = {{"tool", 04755}, {"tool2", 02755}};
+  for (const auto& [name, mode] : programs) {
+    folder.write(name, "old program");
+    ASSERT_EQ(::chmod((folder / name).c_str(), mode), 0);
+  }
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  for (const auto& [name, mode] : programs) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << name;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << name;
+    EXPECT_EQ(folder.read(name), std::string("new ") + name);
+  }
 }
 
 // A name's shape proves nothing, so no run removes a file for looking like

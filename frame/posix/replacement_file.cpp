@@ -102,14 +102,14 @@ void ReplacementFile::discard() {
   disarmSignalCleanup(cleanupSlot_);
 }
 
-Status ReplacementFile::judgeWhatIsReplaced() {
+Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   const std::string& subject = file_.path();
   struct stat old {};
   if (::fstatat(descriptorOf(folder_->handle()), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
+    if (errno == ENOENT) return false;
     return failureFromErrno(errno, subject);
   }
-  if (S_ISLNK(old.st_mode)) return {};  // the link goes, whatever it led to
+  if (S_ISLNK(old.st_mode)) return true;  // the link goes, whatever it led to
   if (!S_ISREG(old.st_mode)) return makeFailure(kPathFileAccess, subject);
   if (options_.keep && options_.keep->identity() == identityOf(old)) {
     return makeFailure(kPathFileAccess, subject);
@@ -120,18 +120,25 @@ Status ReplacementFile::judgeWhatIsReplaced() {
     return failureFromErrno(errno, subject);
   }
   int fd = descriptorOf(file_.handle());
-  // Owner first: a change of owner clears the set-id bits set after it.
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return failureFromErrno(errno, subject);
-  return {};
+  // New contents are not the program that set-id bits were given to: only
+  // the permission bits pass on.
+  if (::fchmod(fd, old.st_mode & 0777) != 0) return failureFromErrno(errno, subject);
+  return true;
 }
 
-Status ReplacementFile::nameUnnamed() {
+Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
   int folder = descriptorOf(folder_->handle());
-  int error = linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
+  int error = judged.value_or(false)
+                  ? EEXIST
+                  : linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
   if (error == 0) return {};
   if (error == EEXIST) {
-    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+    // Not judged yet, or the name was taken since.
+    if (!judged.value_or(false)) {
+      BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+      if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+    }
     // Links cannot replace; the finished file takes a temporary name first.
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
       SignalHold hold;
@@ -152,10 +159,10 @@ Status ReplacementFile::nameUnnamed() {
   File named = File::adopt(fd, file_.path());
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, file_.size());
   BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size));
-  if (options_.durable) BALE_RETURN_IF_FAILED(named.sync());
   std::swap(file_, named);
   BALE_RETURN_IF_FAILED(named.close());
-  BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+  BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   return renameTemporary();
 }
 
@@ -179,11 +186,17 @@ Status ReplacementFile::renameTemporary() {
 
 Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
-  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  // A durable file takes the owner and mode it inherits before its sync, so
+  // that the sync carries them with the bytes and the name comes last. The
+  // others learn what they replace only when their link finds the name taken.
+  std::optional<bool> judged;
+  if (options_.durable || !temporaryName_.empty()) {
+    BALE_ASSIGN_OR_RETURN(judged, judgeWhatIsReplaced());
+    if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  }
   if (temporaryName_.empty()) {
-    BALE_RETURN_IF_FAILED(nameUnnamed());
+    BALE_RETURN_IF_FAILED(nameUnnamed(judged));
   } else {
-    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
     BALE_RETURN_IF_FAILED(renameTemporary());
   }
   done_ = true;

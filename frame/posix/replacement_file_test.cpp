@@ -139,22 +139,41 @@ TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
 }
 
 // A replaced file hands on its permission bits, and its owner and group
-// where the run may set them: a private file stays private.
-TEST_P(ReplacementFileTest, AReplacedFileKeepsItsModeAndOwner) {
-  scratch.write("private.viv", "old");
-  ::chmod((scratch / "private.viv").c_str(), 0640);
-  ASSERT_EQ(::chown((scratch / "private.viv").c_str(), 4321, 4322), 0);
+// where the run may set them: a private file stays private. Set-id and
+// sticky bits were given to the old contents, never to new ones.
+TEST_P(ReplacementFileTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"private.viv", 0640, 4321, 4322, 0640}, {"set-uid", 04755, 0, 0, 0755},
+      {"set-gid", 02755, 0, 4322, 0755},       {"all-bits", 07777, 4321, 4322, 0777},
+      {"sticky", 01644, 4321, 0, 0644},
+  };
   Folder folder = scratch.open();
-  Result<ReplacementFile> out = ReplacementFile::create(folder, "private.viv", "private.viv");
-  ASSERT_TRUE(out.ok());
-  ASSERT_TRUE(writeString(out.value(), "new").ok());
-  ASSERT_TRUE(out->commit().ok());
-  struct stat info {};
-  ASSERT_EQ(::stat((scratch / "private.viv").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(info.st_uid, 4321u);
-  EXPECT_EQ(info.st_gid, 4322u);
-  EXPECT_EQ(scratch.read("private.viv"), "new");
+  for (bool durable : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (durable ? ", durable" : ""));
+      scratch.write(c.name, "old");
+      ASSERT_EQ(::chown((scratch / c.name).c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod((scratch / c.name).c_str(), c.mode), 0);
+      Result<ReplacementFile> out =
+          ReplacementFile::create(folder, c.name, c.name, {.durable = durable});
+      ASSERT_TRUE(out.ok());
+      ASSERT_TRUE(writeString(out.value(), "new").ok());
+      ASSERT_TRUE(out->commit().ok());
+      struct stat info {};
+      ASSERT_EQ(::stat((scratch / c.name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.expected);
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+      EXPECT_EQ(scratch.read(c.name), "new");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Namings, ReplacementFileTest,

@@ -51,7 +51,7 @@ void ReplacementFile::discard() {
   (void)file_.close();
 }
 
-Status ReplacementFile::judgeWhatIsReplaced() {
+Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   const std::string& subject = file_.path();
   BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(folder_->path() + name_, subject));
   HANDLE old = ::CreateFileW(
@@ -59,7 +59,7 @@ Status ReplacementFile::judgeWhatIsReplaced() {
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (old == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {};
+    if (error == ERROR_FILE_NOT_FOUND) return false;
     return failureFromWin32(error, subject);
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -67,7 +67,7 @@ Status ReplacementFile::judgeWhatIsReplaced() {
   FileIdentity identity = identityOfHandle(old);
   ::CloseHandle(old);
   if (!known) return failureFromWin32(::GetLastError(), subject);
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return {};  // the link goes
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;  // the link goes
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     return makeFailure(kPathFileAccess, subject);
   }
@@ -78,7 +78,7 @@ Status ReplacementFile::judgeWhatIsReplaced() {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     return makeFailure(kPermissionDenied, subject);
   }
-  return {};
+  return true;
 }
 
 Status ReplacementFile::renameTemporary() {
