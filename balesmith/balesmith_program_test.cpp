@@ -181,6 +181,37 @@ TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_FALSE(folder.exists("car.viv"));
 }
 
+// A catalogue name whose link leads nowhere is a member the user meant to
+// give: it gets its line and counts as left out. A name with no entry at
+// all is no member, and silent.
+TEST(BalesmithProgram, ALinkToNothingIsReportedAndLeftOutAnAbsentNameIsSilent) {
+  struct Case {
+    const char* what;
+    bool dangling;
+    int status;
+    std::string err;  // with FOLDER for the folder's path
+  };
+  const Case cases[] = {
+      {"a link to nothing", true, 1,
+       "balesmith: Error # 53 : File not found: FOLDER/dash00.tga\n"
+       "balesmith: 1 catalogue file could not be read and was left out\n"},
+      {"no entry", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("uk.tga", "uk");
+    if (c.dangling) std::filesystem::create_symlink(folder / "gone.tga", folder / "dash00.tga");
+    ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+    EXPECT_EQ(run.exitStatus, c.status) << c.what;
+    std::string err = c.err;
+    if (std::size_t at = err.find("FOLDER"); at != std::string::npos) {
+      err.replace(at, 6, folder.path().string());
+    }
+    EXPECT_EQ(run.err, err) << c.what;
+    EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}})) << c.what;
+  }
+}
+
 // A set-uid or set-gid car.viv of root's keeps its permission bits, not
 // those: the new archive is no program anybody gave them to.
 TEST(BalesmithProgram, SetIdBitsDoNotPassToTheNewArchive) {

@@ -42,6 +42,10 @@ class Folder {
   // as for any name the user keeps there.
   Result<File> openFile(const std::string& name, const std::string& subject) const;
 
+  // Whether `name` is there at all, whatever it leads to: a link that leads
+  // nowhere is, a name with no entry is not.
+  bool holdsEntry(const std::string& name) const;
+
   // The length of the regular file `name`, links followed.
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
 

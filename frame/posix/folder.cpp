@@ -111,6 +111,12 @@ Result<File> Folder::openFile(const std::string& name, const std::string& subjec
   return openForReadingIn(descriptorOf(handle_.get()), name, subject);
 }
 
+bool Folder::holdsEntry(const std::string& name) const {
+  struct stat info {};
+  return !name.empty() &&
+         ::fstatat(descriptorOf(handle_.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
   struct stat info {};
   if (::fstatat(descriptorOf(handle_.get()), name.c_str(), &info, 0) != 0) {

@@ -106,6 +106,13 @@ Result<File> Folder::openFile(const std::string& name, const std::string& subjec
   return openForReadingAtPath(path_ + name, subject);
 }
 
+// The attributes of a link are its own, wherever it leads.
+bool Folder::holdsEntry(const std::string& name) const {
+  if (name.empty()) return false;
+  Result<std::wstring> wide = widePath(path_ + name, name);
+  return wide.ok() && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
   BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_ + name, subject));
   WIN32_FILE_ATTRIBUTE_DATA data{};
