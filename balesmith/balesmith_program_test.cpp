@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+
+#include "testing/posix/child_process.h"
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -333,6 +340,117 @@ TEST(BalesmithProgram, TheArchiveTakesOwnerAndModeThenSyncThenNameThenFolderSync
       EXPECT_EQ(info.st_mode & 07777, 0640u);
     }
   }
+}
+
+// Root, in a folder whose parent an ordinary user may write. That user
+// swaps the current folder's name with a link to a third folder, over and
+// over, while root runs both programs on relative paths. They are taken
+// from the current folder itself, never from its name: every run works
+// there, and nothing in the third folder is read or written.
+TEST(RelativePaths, AreTakenFromTheCurrentFolderNeverFromItsName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the swapping to an ordinary user";
+  ScratchFolder scratch;
+  const std::string parent = scratch / "parent";
+  const std::string current = parent + "/current";
+  const std::string third = scratch / "third";
+  for (const std::string& made : {parent, current, third}) {
+    std::filesystem::create_directory(made);
+  }
+  ::chmod(parent.c_str(), 0777);
+  ::chmod(scratch.path().c_str(), 0755);
+  std::filesystem::create_directory_symlink(third, parent + "/link");
+  const std::string archive = testing::archiveBytes({{"x.txt", "member"}});
+  for (const std::string& folder : {current, third}) {
+    testing::writeFile(folder + "/a.viv", archive);
+    testing::writeFile(folder + "/uk.tga", "uk");
+  }
+  testing::writeFile(third + "/car.viv", "the third folder's archive");
+  auto contents = [](const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+      files.emplace_back(item.path().filename(), testing::readFile(item.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto thirdBefore = contents(third);
+
+  int here = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(here, 0);
+  testing::NameSwapper swapper(current, parent + "/link");
+  ASSERT_TRUE(swapper.started());
+  const std::pair<std::string, std::vector<std::string>> commands[] = {
+      {kBalesmith, {"."}}, {kUnbaler, {"a.viv"}}, {kUnbaler, {"--list", "a.viv"}}};
+  int swapsSeen = 0;
+  int runs = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    const auto& [program, arguments] = commands[runs % 3];
+    testing::ProgramOptions options = headless();
+    options.folderDescriptor = here;
+    ProgramRun run = runProgram(program, arguments, options);
+    ASSERT_EQ(run.exitStatus, 0) << arguments[0] << ", run " << runs << ": " << run.err;
+    if (std::filesystem::is_symlink(current)) ++swapsSeen;
+    ASSERT_EQ(contents(third), thirdBefore) << "after run " << runs;
+  }
+  swapper.stop();
+  EXPECT_GT(swapsSeen, 0) << "the names were never seen swapped; the test proved nothing";
+  const std::string self = "/proc/self/fd/" + std::to_string(here);
+  EXPECT_EQ(testing::readFile(self + "/x.txt"), "member");
+  EXPECT_EQ(testing::readFile(self + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+  ::close(here);
+}
+
+// A current folder whose path is longer than any path the kernel takes
+// (PATH_MAX, 4,096 bytes): both programs and the listing work there on
+// relative paths, as the kernel resolves those from the folder itself.
+TEST(RelativePaths, WorkInACurrentFolderDeeperThanAnyPath) {
+  ScratchFolder scratch;
+  const std::string component(200, 'd');
+  // Every level held open, so that the folders can be made, used and
+  // removed without ever naming the deepest by its whole path.
+  struct Levels {
+    std::vector<int> fds;
+    ~Levels() {
+      for (std::size_t i = fds.size(); i-- > 1;) {
+        if (DIR* entries = ::fdopendir(::dup(fds[i]))) {
+          while (dirent* entry = ::readdir(entries)) {
+            if (entry->d_type != DT_DIR) ::unlinkat(fds[i], entry->d_name, 0);
+          }
+          ::closedir(entries);
+        }
+        ::close(fds[i]);
+      }
+      for (std::size_t i = fds.size(); i-- > 1;) {
+        ::unlinkat(fds[i - 1], std::string(200, 'd').c_str(), AT_REMOVEDIR);
+      }
+      if (!fds.empty()) ::close(fds[0]);
+    }
+  } levels;
+  levels.fds.push_back(::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (int depth = 0; depth < 23; ++depth) {
+    ASSERT_EQ(::mkdirat(levels.fds.back(), component.c_str(), 0755), 0);
+    levels.fds.push_back(
+        ::openat(levels.fds.back(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(levels.fds.back(), 0);
+  }
+  static_assert(23 * 201 > PATH_MAX);
+  const int deep = levels.fds.back();
+  const std::string self = "/proc/self/fd/" + std::to_string(deep);
+  testing::writeFile(self + "/a.viv", testing::archiveBytes({{"x.txt", "member"}}));
+  testing::writeFile(self + "/uk.tga", "uk");
+
+  testing::ProgramOptions options = headless();
+  options.folderDescriptor = deep;
+  ProgramRun extracted = runProgram(kUnbaler, {"a.viv"}, options);
+  EXPECT_EQ(extracted.exitStatus, 0) << extracted.err;
+  EXPECT_EQ(testing::readFile(self + "/x.txt"), "member");
+  ProgramRun listed = runProgram(kUnbaler, {"--list", "a.viv"}, options);
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_EQ(listed.out, "      30        6 x.txt\n");
+  ProgramRun built = runProgram(kBalesmith, {"."}, options);
+  EXPECT_EQ(built.exitStatus, 0) << built.err;
+  EXPECT_EQ(testing::readFile(self + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
 }
 #endif  // _WIN32
 
