@@ -149,8 +149,7 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     EXPECT_EQ(list.out, listingLine(cut.size() - 2, 3, c.shown));
     EXPECT_EQ(list.err, "unbaler: warning: the total size " + std::to_string(cut.size() + 1) +
                             " differs from the file's length " + std::to_string(cut.size()) +
-                            "\nunbaler: warning: member \"" + c.shown +
-                            "\" runs past the end of the file\n");
+                            "\nunbaler: warning: entry 1 runs past the end of the file\n");
 
     ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
     EXPECT_EQ(past.exitStatus, 1);
@@ -165,6 +164,82 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     EXPECT_EQ(up.exitStatus, 1);
     EXPECT_EQ(up.err, "unbaler: Error # 52 : Bad file name or number: ../" + c.shown + "\n");
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"cut.viv", "up.viv"}));
+  }
+}
+
+// A name longer than any path is refused before anything is written, by a
+// run and by the listing alike, and the line that says so shows only its
+// first bytes, marked as cut: neither memory nor output grows with it.
+TEST(UnbalerProgram, ANameLongerThanAnyPathIsRefusedAndShownCut) {
+  ScratchFolder folder;
+  const std::string huge(16 << 20, 'n');
+  std::string bytes = testing::archiveBytes({{"a.txt", "a"}, {huge, "b"}, {"c.txt", "c"}});
+  folder.write("long.viv", bytes);
+  bytes.clear();
+  const std::string line =
+      "unbaler: Error # 52 : Bad file name or number: " + std::string(4096, 'n') + "[...]\n";
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
+    arguments.push_back(folder / "long.viv");
+    ProgramRun run = runProgram(kUnbaler, arguments, headless());
+    EXPECT_EQ(run.exitStatus, 1) << arguments[0];
+    EXPECT_EQ(run.out, "") << arguments[0];
+    EXPECT_EQ(run.err, line) << arguments[0];
+  }
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"long.viv"});
+}
+
+// Entries may share one region of data. Together they may claim no more
+// than an archive can hold: beyond that a small sparse archive could write
+// without end, so the run refuses before it writes anything, and the
+// listing warns. Within it, sharing members extract.
+TEST(UnbalerProgram, MembersClaimingMoreThanAnArchiveHoldsAreRefusedBeforeAnyWrite) {
+  struct Case {
+    int count;
+    std::uint32_t size;  // of the region each entry claims
+    bool refused;
+  };
+  const Case cases[] = {
+      {16, 1u << 20, true},  // 16,777,216 bytes
+      {16, (1u << 20) + 1, true},
+      {16, (1u << 20) - 1, false},  // 16,777,200 bytes
+      {4, (1u << 20) + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " entries of " << c.size << " bytes");
+    ScratchFolder folder;
+    std::string directory;
+    std::uint32_t start = 16 + static_cast<std::uint32_t>(c.count) * 16;
+    for (int i = 0; i < c.count; ++i) {
+      directory += testing::entryBytes(
+          start, c.size, "m" + std::to_string(i / 10) + std::to_string(i % 10) + ".bin");
+    }
+    const std::string front = "BIGF" + testing::valueField(start + c.size) +
+                              testing::valueField(c.count) + testing::valueField(start) + directory;
+    ASSERT_EQ(front.size(), start);
+    folder.write("shared.viv", front);
+    std::filesystem::resize_file(folder / "shared.viv", start + c.size);  // a hole
+
+    ProgramRun run = runProgram(kUnbaler, {folder / "shared.viv"}, headless());
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "shared.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), c.count);
+    const std::string claimed = std::to_string(std::uint64_t{c.size} * c.count);
+    if (c.refused) {
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, "unbaler: Error # 5 : Invalid procedure call or argument: " +
+                             (folder / "shared.viv") + ": its members claim " + claimed +
+                             " bytes, more than an archive holds (16777215)\n");
+      EXPECT_EQ(folder.list(), std::vector<std::string>{"shared.viv"});
+      EXPECT_NE(list.err.find("warning: the members claim " + claimed + " bytes"),
+                std::string::npos)
+          << list.err;
+    } else {
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(folder.list().size(), static_cast<std::size_t>(c.count) + 1);
+      EXPECT_EQ(folder.read("m00.bin"), std::string(c.size, '\0'));
+      EXPECT_EQ(list.err.find("claim"), std::string::npos) << list.err;
+    }
   }
 }
 
