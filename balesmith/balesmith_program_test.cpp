@@ -4,6 +4,8 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "balesmith/balesmith_design.h"
 #include "balesmith/build_run.h"
@@ -340,6 +343,154 @@ TEST(BalesmithProgram, TheArchiveTakesOwnerAndModeThenSyncThenNameThenFolderSync
       EXPECT_EQ(info.st_mode & 07777, 0640u);
     }
   }
+}
+
+// Root builds in a folder that an ordinary user owns, and that user has
+// linked catalogue names to root's secrets: one private to root, one that
+// root's own group may read, one that a supplementary group of root's may
+// read. Neither root's rights nor its groups may carry those bytes into a
+// car.viv in that user's folder. What the user could read, their own
+// private file and what their link to a public file leads to, is taken.
+TEST(BalesmithProgram, RootReadsAnotherUsersFolderOnlyAsThatUserCould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to build in another user's folder";
+  constexpr uid_t kOwner = 4321;       // made up: no entry, so no groups either
+  constexpr gid_t kRootsOther = 4000;  // a supplementary group of the run's
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  struct Made {
+    std::string path;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+  const Made folders[] = {{scratch / "cars", 0755, kOwner, 0},
+                          {scratch / "secret", 0700, 0, 0},
+                          {scratch / "group", 0750, 0, 0},
+                          {scratch / "other", 0750, 0, kRootsOther},
+                          {scratch / "public", 0755, 0, 0}};
+  const Made files[] = {{scratch / "secret/key", 0600, 0, 0},
+                        {scratch / "group/key", 0640, 0, 0},
+                        {scratch / "other/key", 0640, 0, kRootsOther},
+                        {scratch / "public/texture", 0644, 0, 0},
+                        {scratch / "cars/uk.tga", 0600, kOwner, 0}};
+  for (const Made& m : folders) std::filesystem::create_directory(m.path);
+  for (const Made& m : files) testing::writeFile(m.path, "bytes of " + m.path);
+  for (const auto* made : {&folders, &files}) {
+    for (const Made& m : *made) {
+      ASSERT_EQ(::chown(m.path.c_str(), m.owner, m.group), 0);
+      ASSERT_EQ(::chmod(m.path.c_str(), m.mode), 0);
+    }
+  }
+  const std::pair<const char*, const char*> links[] = {{"car.fce", "secret/key"},
+                                                       {"dash.fce", "group/key"},
+                                                       {"dash00.tga", "other/key"},
+                                                       {"carp.txt", "public/texture"}};
+  for (const auto& [name, target] : links) {
+    std::filesystem::create_symlink(scratch / target, scratch / ("cars/" + std::string(name)));
+  }
+
+  // The run holds a supplementary group, as a root shell often does.
+  int status = testing::inChild([&] {
+    if (::setgroups(1, &kRootsOther) != 0) return 125;
+    ProgramRun run = runProgram(kBalesmith, {scratch / "cars"}, headless());
+    testing::writeFile(scratch / "err", run.err);
+    return run.exitStatus;
+  });
+  EXPECT_EQ(status, 1);
+  std::string expected;
+  for (const char* refused : {"car.fce", "dash.fce", "dash00.tga"}) {
+    expected += "balesmith: Error # 70 : Permission denied: " +
+                (scratch / ("cars/" + std::string(refused))) + "\n";
+  }
+  expected += "balesmith: 3 catalogue files could not be read and were left out\n";
+  EXPECT_EQ(testing::readFile(scratch / "err"), expected);
+  EXPECT_EQ(testing::readFile(scratch / "cars/car.viv"),
+            testing::archiveBytes({{"carp.txt", "bytes of " + (scratch / "public/texture")},
+                                   {"uk.tga", "bytes of " + (scratch / "cars/uk.tga")}}));
+}
+
+// The owner's rights are the owner's whole rights: a group the system gives
+// that user still grants what it grants them.
+TEST(BalesmithProgram, RootReadingAsTheOwnerKeepsTheOwnersGroups) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to build in another user's folder";
+  const passwd* daemon = ::getpwnam("daemon");
+  if (!daemon || daemon->pw_gid == 0) GTEST_SKIP() << "no system user daemon with its own group";
+  const uid_t owner = daemon->pw_uid;
+  const gid_t group = daemon->pw_gid;
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  for (const char* made : {"cars", "theirs", "roots"})
+    std::filesystem::create_directory(scratch / made);
+  testing::writeFile(scratch / "theirs/key", "for the owner's group");
+  testing::writeFile(scratch / "roots/key", "for root's group");
+  const std::tuple<std::string, uid_t, gid_t, mode_t> owners[] = {
+      {scratch / "cars", owner, group, 0755},   {scratch / "theirs", 0, group, 0750},
+      {scratch / "theirs/key", 0, group, 0640}, {scratch / "roots", 0, 0, 0750},
+      {scratch / "roots/key", 0, 0, 0640},
+  };
+  for (const auto& [path, uid, gid, mode] : owners) {
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  std::filesystem::create_symlink(scratch / "theirs/key", scratch / "cars/dash.fce");
+  std::filesystem::create_symlink(scratch / "roots/key", scratch / "cars/car.fce");
+  ProgramRun run = runProgram(kBalesmith, {scratch / "cars"}, headless());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "balesmith: Error # 70 : Permission denied: " + (scratch / "cars/car.fce") +
+                         "\nbalesmith: 1 catalogue file could not be read and was left out\n");
+  EXPECT_EQ(testing::readFile(scratch / "cars/car.viv"),
+            testing::archiveBytes({{"dash.fce", "for the owner's group"}}));
+}
+
+// An ordinary user cannot take another user's rights. In a folder another
+// user owns, balesmith then takes what it can tell that owner could read:
+// the owner's own files, and files anyone may read that lie in the folder
+// itself. Anything else, a link to another's file included, is left out.
+TEST(BuildRun, AnOrdinaryUserInAnotherUsersFolderTakesOnlyWhatTheOwnerCouldRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+  constexpr uid_t kOwner = 4321;
+  constexpr uid_t kNobody = 65534;  // the runner, as asOrdinaryUser runs it
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  const std::string cars = scratch / "cars";
+  std::filesystem::create_directory(cars);
+  std::filesystem::create_directory(scratch / "mine");
+  testing::writeFile(scratch / "mine/key", "the runner's secret");
+  testing::writeFile(scratch / "public.tga", "public");
+  testing::writeFile(cars + "/uk.tga", "the owner's own");
+  testing::writeFile(cars + "/carp.txt", "the runner's, for anyone");
+  testing::writeFile(cars + "/fedata.eng", "the runner's, private");
+  std::filesystem::create_symlink(scratch / "mine/key", cars + "/car.fce");
+  std::filesystem::create_symlink(scratch / "public.tga", cars + "/dash.fce");
+  const std::tuple<std::string, uid_t, mode_t> owners[] = {
+      {cars, kOwner, 0777},
+      {scratch / "mine", kNobody, 0700},
+      {scratch / "mine/key", kNobody, 0600},
+      {cars + "/uk.tga", kOwner, 0644},
+      {cars + "/carp.txt", kNobody, 0644},
+      {cars + "/fedata.eng", kNobody, 0600},
+  };
+  for (const auto& [path, owner, mode] : owners) {
+    ASSERT_EQ(::chown(path.c_str(), owner, kNobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  int status = testing::asOrdinaryUser([&] {
+    testing::RecordingPlatform platform(cars + "/");
+    Result<Completion> done = runBuild(platform, balesmithDesign());
+    if (!done.ok() || done.value() != Completion::kPartial) return 1;
+    std::vector<std::string> refused;
+    for (const auto& box : platform.boxes) {
+      if (box.text != "Error # 70 : Permission denied") return 2;
+      refused.push_back(box.subject);
+    }
+    std::vector<std::string> expected = {cars + "/fedata.eng", cars + "/car.fce",
+                                         cars + "/dash.fce"};
+    return refused == expected ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::readFile(cars + "/car.viv"),
+            testing::archiveBytes(
+                {{"carp.txt", "the runner's, for anyone"}, {"uk.tga", "the owner's own"}}));
 }
 
 // Root, in a folder whose parent an ordinary user may write. That user

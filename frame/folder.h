@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
 #include "frame/file.h"
 
 namespace bale {
+
+// A host's record of whose rights a folder's files are read with.
+struct OwnerRights;
 
 class Folder {
  public:
@@ -38,6 +42,12 @@ class Folder {
   // that leads out is kPathFileAccess, a missing folder kPathNotFound. `subject` names the failure.
   Result<Folder> openBeneath(const std::string& relative, const std::string& subject) const;
 
+  // From now on, files are opened and sized here as this folder's owner
+  // could, where the run is another user: a link the owner placed leads
+  // only to what the owner could read themselves, and anything else is
+  // kPermissionDenied. For a run that reads a folder on its owner's behalf.
+  Status readAsItsOwner();
+
   // An existing regular file in this folder, for reading; links are followed
   // as for any name the user keeps there.
   Result<File> openFile(const std::string& name, const std::string& subject) const;
@@ -61,6 +71,7 @@ class Folder {
   OwnedHandle handle_;
   std::string path_;
   FileIdentity identity_;
+  std::shared_ptr<const OwnerRights> owner_;  // none: the run's own rights
 };
 
 }  // namespace bale

@@ -101,6 +101,12 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
   return Folder::adopt(held.back().release(), path);
 }
 
+// Here a folder has no one owner whose rights a run could take for a moment;
+// files are read with the run's own.
+Status Folder::readAsItsOwner() {
+  return {};
+}
+
 Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
   if (name.empty()) return makeFailure(kBadFileName, subject);
   return openForReadingAtPath(path_ + name, subject);
