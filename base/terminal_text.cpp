@@ -68,17 +68,7 @@ std::pair<std::string_view, bool> shownPart(std::string_view text) {
   return {text.substr(0, end), true};
 }
 
-}  // namespace
-
-std::string shownText(std::string_view text) {
-  auto [shown, cut] = shownPart(text);
-  std::string out(shown);
-  if (cut) out += kCutMark;
-  return out;
-}
-
-std::string terminalSafe(std::string_view whole) {
-  auto [text, cut] = shownPart(whole);
+std::string escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size() + kCutMark.size());
   std::size_t i = 0;
@@ -136,6 +126,21 @@ std::string terminalSafe(std::string_view whole) {
     }
     ++i;
   }
+  return out;
+}
+
+}  // namespace
+
+std::string shownText(std::string_view text) {
+  auto [shown, cut] = shownPart(text);
+  std::string out(shown);
+  if (cut) out += kCutMark;
+  return out;
+}
+
+std::string terminalSafe(std::string_view text) {
+  auto [shown, cut] = shownPart(text);
+  std::string out = escaped(shown);
   if (cut) out += kCutMark;
   return out;
 }
