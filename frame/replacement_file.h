@@ -1,8 +1,10 @@
 // An output that takes its name only when complete. Its bytes go to a file
 // that has no name yet, or a temporary one that goes with the process, and
-// the finished file takes the name in one step. Dropped without commit,
-// nothing of it stays and the name keeps whatever it had before. How each
-// host does it is told in its own folder.
+// the finished file takes the name in one step. Dropped without commit, or
+// ended by a signal, nothing of it stays and the name keeps whatever it had
+// before; a process killed outright may leave a temporary, which nothing
+// removes later, as a name proves nothing. How each host does it is told in
+// its own folder.
 #pragma once
 
 #include <optional>
