@@ -12,12 +12,14 @@
 namespace bale {
 
 // Fed the entries one at a time in directory order; holds none of them.
-// Warnings are one line each, for a terminal: member names in them are
-// escaped.
+// Warnings are one line each, for a terminal. They name an entry by its
+// number in the directory, from 1, as the listing's lines count them: the
+// listing shows each name once.
 class ArchiveCheck {
  public:
-  // Checks the header at once.
-  ArchiveCheck(const ArchiveHeader& header, std::uint64_t directoryEnd, std::uint64_t fileSize);
+  // Checks the header, and what the members claim together, at once.
+  ArchiveCheck(const ArchiveHeader& header, std::uint64_t directoryEnd, std::uint64_t fileSize,
+               std::uint64_t claimedDataSize);
 
   // Checks the next entry in directory order.
   void add(const DirEntry& entry);
@@ -30,6 +32,7 @@ class ArchiveCheck {
   std::uint64_t directoryEnd_;
   std::uint64_t fileSize_;
   std::uint64_t expectedOffset_;  // where the next entry's data would begin
+  std::uint64_t number_ = 0;      // of the last entry checked
   std::vector<std::string> warnings_;
 };
 

@@ -9,10 +9,11 @@ struct Fixture {
   ArchiveHeader header = {kMagic, 2149, 2, 49};
   std::vector<DirEntry> entries = {{49, 100, "carp.txt"}, {149, 2000, "car.fce"}};
   std::uint64_t directoryEnd = 49;
+  std::uint64_t claimed = 2100;
 };
 
 std::vector<std::string> warningsOf(const Fixture& archive, std::uint64_t fileSize) {
-  ArchiveCheck check(archive.header, archive.directoryEnd, fileSize);
+  ArchiveCheck check(archive.header, archive.directoryEnd, fileSize, archive.claimed);
   std::vector<std::string> warnings = check.take();
   for (const DirEntry& entry : archive.entries) {
     check.add(entry);
@@ -23,6 +24,10 @@ std::vector<std::string> warningsOf(const Fixture& archive, std::uint64_t fileSi
 
 TEST(ArchiveCheck, AWellFormedArchiveHasNoWarnings) {
   EXPECT_TRUE(warningsOf(Fixture(), 2149).empty());
+  // Shared data within what an archive holds is no fault of the header's.
+  Fixture shared;
+  shared.claimed = 16'777'215;
+  EXPECT_TRUE(warningsOf(shared, 2149).empty());
 }
 
 TEST(ArchiveCheck, NamesEachBrokenRule) {
@@ -40,10 +45,12 @@ TEST(ArchiveCheck, NamesEachBrokenRule) {
        2149, "magic"},
       {"total size", [](Fixture&) {}, 3000, "total size 2149"},
       {"header size", [](Fixture& a) { a.header.headerSize = 50; }, 2149, "header size 50"},
-      {"gap", [](Fixture& a) { a.entries[1].dataOffset = 150; }, 2150, "\"car.fce\" begins at 150"},
-      {"past the end", [](Fixture&) {}, 2000, "\"car.fce\" runs past the end"},
+      {"gap", [](Fixture& a) { a.entries[1].dataOffset = 150; }, 2150, "entry 2 begins at 150"},
+      {"past the end", [](Fixture&) {}, 2000, "entry 2 runs past the end"},
       {"into the directory", [](Fixture& a) { a.entries[0].dataOffset = 10; }, 2149,
-       "\"carp.txt\" begins inside the directory"},
+       "entry 1 begins inside the directory"},
+      {"more claimed than an archive holds", [](Fixture& a) { a.claimed = 16'777'216; }, 2149,
+       "the members claim 16777216 bytes, more than an archive holds (16777215)"},
   };
   for (const Case& c : cases) {
     Fixture archive;
@@ -65,7 +72,7 @@ TEST(ArchiveCheck, EachEntryIsJudgedAfterTheOneBeforeItAndWarnedOnce) {
   archive.entries = {{49, 100, "a"}, {200, 10, "b"}, {210, 5, "c"}};
   EXPECT_EQ(
       warningsOf(archive, 2149),
-      std::vector<std::string>{"member \"b\" begins at 200, not right after the one before (149)"});
+      std::vector<std::string>{"entry 2 begins at 200, not right after the one before (149)"});
 }
 
 }  // namespace

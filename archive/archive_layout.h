@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ inline constexpr std::array<char, 4> kMagic = {'B', 'I', 'G', 'F'};
 inline constexpr std::int32_t kHeaderLength = 16;
 // Two value fields and the name's terminating 0 byte.
 inline constexpr std::int32_t kEntryFixedLength = 9;
+// The longest member name taken, in bytes: no file system takes a longer
+// path (Linux's PATH_MAX). A longer name is refused as soon as one byte
+// more of it is read, and no more of it than that is ever held.
+inline constexpr std::size_t kLongestName = 4096;
 
 struct ArchiveHeader {
   std::array<char, 4> magic = kMagic;

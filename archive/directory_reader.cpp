@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "archive/value_field.h"
+#include "base/terminal_text.h"
 
 namespace bale {
 
 namespace {
+
+static_assert(kLongestName <= kLongestShown, "a name that is taken is shown whole");
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
@@ -93,15 +96,21 @@ class BlockCursor {
   }
 
   // Consumes bytes up to the next 0 byte and that 0 too, appending the bytes
-  // before it to `name` unless that is null.
-  Status readName(std::string* name) {
+  // before it to `name`. One byte past kLongestName the name is refused,
+  // before another block is read and with no more of it held.
+  Status readName(std::string& name) {
     for (;;) {
       if (available() == 0) BALE_RETURN_IF_FAILED(nextBlock());
       const void* zero = std::memchr(current(), 0, available());
       std::size_t take =
           zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - current())
                : available();
-      if (name) name->append(reinterpret_cast<const char*>(current()), take);
+      std::size_t room = kLongestName + 1 - name.size();
+      if (take >= room) {
+        name.append(reinterpret_cast<const char*>(current()), room);
+        return makeFailure(kBadFileName, name);
+      }
+      name.append(reinterpret_cast<const char*>(current()), take);
       next_ += take;
       if (zero) {
         ++next_;
@@ -170,32 +179,39 @@ Status readValueField(BlockCursor& cursor, std::int32_t& value) {
 }
 
 // Nearly every entry lies whole in the current block: one memchr, no copy and
-// no Status. Reads it into `entry` (or past it when that is null) and answers
-// whether it did.
-bool readEntryInBlock(BlockCursor& cursor, DirEntry* entry) {
+// no Status. Reads it into `entry` (or past it when that is null, adding its
+// data size to `claimed`) and answers whether it did.
+bool readEntryInBlock(BlockCursor& cursor, DirEntry* entry, std::uint64_t& claimed) {
   constexpr std::size_t kFields = 2 * kValueFieldLength;
   if (cursor.available() <= kFields) return false;
   const std::uint8_t* start = cursor.current();
   const void* zero = std::memchr(start + kFields, 0, cursor.available() - kFields);
   if (!zero) return false;
   std::size_t length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - start);
+  if (length - kFields > kLongestName) return false;
+  std::int32_t dataSize = read24(start[5], start[6], start[7]);
   if (entry) {
     entry->dataOffset = read24(start[1], start[2], start[3]);
-    entry->dataSize = read24(start[5], start[6], start[7]);
+    entry->dataSize = dataSize;
     entry->name.assign(reinterpret_cast<const char*>(start + kFields), length - kFields);
+  } else {
+    claimed += static_cast<std::uint64_t>(dataSize);
   }
   cursor.advance(length + 1);
   return true;
 }
 
-// The same for an entry that runs past the current block, or past the end.
-Status readEntryAcrossBlocks(BlockCursor& cursor, DirEntry* entry) {
+// The same for an entry that runs past the current block, or past the end,
+// or whose name is too long.
+Status readEntryAcrossBlocks(BlockCursor& cursor, DirEntry* entry, std::uint64_t& claimed) {
   DirEntry skipped;
   DirEntry& into = entry ? *entry : skipped;
   BALE_RETURN_IF_FAILED(readValueField(cursor, into.dataOffset));
   BALE_RETURN_IF_FAILED(readValueField(cursor, into.dataSize));
   into.name.clear();
-  return cursor.readName(entry ? &into.name : nullptr);
+  BALE_RETURN_IF_FAILED(cursor.readName(into.name));
+  if (!entry) claimed += static_cast<std::uint64_t>(into.dataSize);
+  return {};
 }
 
 }  // namespace
@@ -211,8 +227,8 @@ Result<DirectoryReader> DirectoryReader::check(ByteSource& source, std::string s
   BALE_RETURN_IF_FAILED(readValueField(cursor, header.memberCount));
   BALE_RETURN_IF_FAILED(readValueField(cursor, header.headerSize));
   for (std::int32_t i = 0; i < header.memberCount; ++i) {
-    if (!readEntryInBlock(cursor, nullptr)) {
-      BALE_RETURN_IF_FAILED(readEntryAcrossBlocks(cursor, nullptr));
+    if (!readEntryInBlock(cursor, nullptr, reader.claimedDataSize_)) {
+      BALE_RETURN_IF_FAILED(readEntryAcrossBlocks(cursor, nullptr, reader.claimedDataSize_));
     }
   }
   cursor.finish();
@@ -226,9 +242,10 @@ Status DirectoryReader::forEachEntry(const std::function<Status(const DirEntry&)
   std::array<std::uint8_t, kHeaderLength> header{};
   BALE_RETURN_IF_FAILED(cursor.readExact(header.data(), header.size()));
   DirEntry entry;
+  std::uint64_t unused = 0;
   for (std::int32_t i = 0; i < header_.memberCount; ++i) {
-    if (!readEntryInBlock(cursor, &entry)) {
-      BALE_RETURN_IF_FAILED(readEntryAcrossBlocks(cursor, &entry));
+    if (!readEntryInBlock(cursor, &entry, unused)) {
+      BALE_RETURN_IF_FAILED(readEntryAcrossBlocks(cursor, &entry, unused));
     }
     BALE_RETURN_IF_FAILED(visit(entry));
   }

@@ -21,19 +21,25 @@ class DirectoryReader {
   // The first pass: reads the header and `memberCount` entries from the
   // start of `source`, which must outlive the reader. It checks nothing of
   // the archive's own claims; a source that ends inside the header, an entry
-  // or a name is kPastEndOfFile, naming `subject`. What it keeps grows with the
-  // bytes read (one hash per `blockLength` bytes), never with the count.
+  // or a name is kPastEndOfFile, naming `subject`, and a name longer than
+  // kLongestName is kBadFileName, naming the name's first bytes, as soon as
+  // one byte more of it is read. What it keeps grows with the bytes read
+  // (one hash per `blockLength` bytes), never with the count or a name.
   static Result<DirectoryReader> check(ByteSource& source, std::string subject,
                                        std::size_t blockLength = kDirectoryBlockLength);
 
   const ArchiveHeader& header() const { return header_; }
   // The offset after the last terminator read.
   std::uint64_t directoryEnd() const { return directoryEnd_; }
+  // The sum of every entry's data size: what the members claim together,
+  // shared data counted as often as it is claimed.
+  std::uint64_t claimedDataSize() const { return claimedDataSize_; }
 
   // The second pass: hands every entry to `visit` in directory order, in one
   // DirEntry reused from entry to entry, and stops at the first failing visit
   // with its failure. A block whose bytes differ from the first pass is
-  // kPathFileAccess naming the subject, before any entry lying in it is handed out.
+  // kPathFileAccess naming the subject, before any entry lying in it is handed
+  // out; a name too long is refused here too.
   Status forEachEntry(const std::function<Status(const DirEntry&)>& visit) const;
 
  private:
@@ -45,6 +51,7 @@ class DirectoryReader {
   std::size_t blockLength_;
   ArchiveHeader header_;
   std::uint64_t directoryEnd_ = 0;
+  std::uint64_t claimedDataSize_ = 0;
   std::vector<std::uint64_t> blockHashes_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -90,6 +91,20 @@ TEST(DirectoryReader, ChecksNothingTheArchiveClaims) {
   EXPECT_EQ(walk(reader.value()).entries, (std::vector<DirEntry>{{2, 5, "a"}}));
 }
 
+// What the members claim together, shared data counted each time, whether
+// their entries lie in one block or across blocks.
+TEST(DirectoryReader, AddsUpWhatTheMembersClaim) {
+  std::string bytes = header(4) + entryBytes(30, 16'777'215, "a") +
+                      entryBytes(30, 16'777'215, "b") + entryBytes(0, 0, std::string(3000, 'c')) +
+                      entryBytes(1, 7, "d");
+  for (std::size_t blockLength : {std::size_t{7}, std::size_t{1000}, kBlock}) {
+    MemorySource source(bytes, 5);
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "x", blockLength);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->claimedDataSize(), 2u * 16'777'215 + 7) << blockLength;
+  }
+}
+
 TEST(DirectoryReader, KeepsNameBytesAsTheyAre) {
   std::string name = "CAR\\sub \xE9\x7F.fce";
   Result<std::vector<DirEntry>> entries =
@@ -98,12 +113,12 @@ TEST(DirectoryReader, KeepsNameBytesAsTheyAre) {
   EXPECT_EQ(entries.value(), (std::vector<DirEntry>{{1, 2, name}, {3, 4, ""}}));
 }
 
-TEST(DirectoryReader, ReadsANameLongerThanSeveralBlocks) {
-  std::string name(3 * kBlock + 100, 'n');
+TEST(DirectoryReader, ReadsTheLongestNameAcrossSeveralBlocks) {
+  const std::string name(kLongestName, 'n');
   std::string bytes = header(2) + entryBytes(0, 0, name) + entryBytes(7, 8, "after");
   for (std::size_t piece : {std::size_t{3}, std::size_t{1} << 20}) {
     MemorySource source(bytes, piece);
-    Result<DirectoryReader> reader = DirectoryReader::check(source, "x");
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "x", 1000);
     ASSERT_TRUE(reader.ok());
     EXPECT_EQ(reader->directoryEnd(), bytes.size());
     Walk second = walk(reader.value());
@@ -112,17 +127,63 @@ TEST(DirectoryReader, ReadsANameLongerThanSeveralBlocks) {
   }
 }
 
+// A source that tells how far into it anything was read.
+class WatchedSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    Result<std::size_t> got = MemorySource::readAt(offset, into);
+    if (got.ok()) reached = std::max<std::uint64_t>(reached, offset + got.value());
+    return got;
+  }
+  std::uint64_t reached = 0;
+};
+
+// One byte past kLongestName a name is refused, whatever follows: the rest
+// is neither read nor held, and the failure names the name's first bytes.
+TEST(DirectoryReader, ANameLongerThanTheLimitIsRefusedAsSoonAsSeen) {
+  const std::string first = header(3) + entryBytes(0, 1, "a.txt");
+  const std::string tooLong(kLongestName + 1, 'n');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int number;
+  };
+  const Case cases[] = {
+      {"one byte too long, then the file ends",
+       first + entryBytes(0, 0, tooLong).substr(0, 8) + tooLong, kBadFileName},
+      {"a name of 16 MiB", first + entryBytes(0, 0, std::string(16 << 20, 'n')), kBadFileName},
+      {"the longest, then the file ends",
+       first + entryBytes(0, 0, std::string(kLongestName, 'n')).substr(0, 8 + kLongestName),
+       kPastEndOfFile},
+  };
+  for (std::size_t blockLength : {std::size_t{1000}, kBlock}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", blocks of " << blockLength);
+      WatchedSource source(c.bytes, 5000);
+      Result<DirectoryReader> reader = DirectoryReader::check(source, "test.viv", blockLength);
+      ASSERT_FALSE(reader.ok());
+      EXPECT_EQ(reader.failure().number, c.number);
+      if (c.number == kBadFileName) {
+        EXPECT_EQ(reader.failure().subject, tooLong);
+        EXPECT_LE(source.reached, first.size() + 8 + kLongestName + 1 + blockLength);
+      }
+    }
+  }
+}
+
 TEST(DirectoryReader, ReadsEntriesLyingAcrossABlocksEnd) {
   // A padding entry puts the 11 bytes of "ab"'s entry at every position
   // around the first block's end: fields cut, name cut, terminator alone in
   // the next block, ending right at it; then the 10 bytes of "c" follow, so
   // the directory itself ends before, at and after the block's end.
+  constexpr std::size_t kSmallBlock = 2048;
   for (std::size_t before = 0; before <= 22; ++before) {
-    std::size_t padding = kBlock - before - kHeaderLength - kEntryFixedLength;
+    std::size_t padding = kSmallBlock - before - kHeaderLength - kEntryFixedLength;
     std::string bytes = header(3) + entryBytes(1, 2, std::string(padding, 'p')) +
                         entryBytes(3, 4, "ab") + entryBytes(5, 6, "c") + "data";
     MemorySource source(bytes, 1000);
-    Result<DirectoryReader> reader = DirectoryReader::check(source, "x");
+    Result<DirectoryReader> reader = DirectoryReader::check(source, "x", kSmallBlock);
     ASSERT_TRUE(reader.ok()) << before;
     EXPECT_EQ(reader->directoryEnd(), bytes.size() - 4) << before;
     Walk second = walk(reader.value());
@@ -134,9 +195,10 @@ TEST(DirectoryReader, ReadsEntriesLyingAcrossABlocksEnd) {
 
 TEST(DirectoryReader, StopsAtTheEndOfTheFileWithFailure62) {
   std::string example = testing::twoMemberArchive();
-  // A directory of two blocks and a bit.
-  std::string twoBlocks = header(3) + entryBytes(0, 0, std::string(kBlock, 'a')) +
-                          entryBytes(0, 0, std::string(kBlock - 40, 'b')) + entryBytes(0, 0, "c");
+  // A directory of two blocks and a bit, in entries of 1,009 bytes.
+  std::string twoBlocks = header(131);
+  for (int i = 0; i < 131; ++i) twoBlocks += entryBytes(0, 0, std::string(1000, 'a'));
+  static_assert(16 + 131 * 1009 > 2 * kBlock);
   struct Case {
     const char* what;
     std::string bytes;

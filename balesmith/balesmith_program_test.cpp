@@ -1,9 +1,25 @@
 // balesmith as a user at a shell meets it, and the round trip through unbaler.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "testing/posix/child_process.h"
+#endif
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "balesmith/balesmith_design.h"
 #include "balesmith/build_run.h"
@@ -175,42 +191,417 @@ TEST(BalesmithProgram, AFolderThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_FALSE(folder.exists("car.viv"));
 }
 
-// car.viv replaces a file the user made: its bytes reach the disk before it
-// takes the name, and the name before the run ends. Seen in the calls the
-// real program makes.
-TEST(BalesmithProgram, TheArchiveIsSyncedBeforeItsNameAndTheFolderAfter) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  ScratchFolder folder;
-  folder.write("car.viv", "the old archive");
-  folder.write("uk.tga", "uk");
-  ScratchFolder trace;
-  // LeakSanitizer cannot work under ptrace, and the sanitizer build would
-  // abort at exit; its leak checks run in every other test.
-  std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                        std::string("strace -f -qq -o ") + (trace / "calls") +
-                        " -e trace=fsync,fdatasync,linkat,renameat,renameat2,rename " + kBalesmith +
-                        " " + folder.path().string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
-
-  std::vector<std::string> calls;
-  std::istringstream lines(trace.read("calls"));
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t start = line.find_first_not_of("0123456789 ");
-    if (start != std::string::npos) calls.push_back(line.substr(start));
-  }
-  auto first = [&](const std::string& prefix, std::size_t from = 0) {
-    for (std::size_t i = from; i < calls.size(); ++i) {
-      if (calls[i].rfind(prefix, 0) == 0) return i;
-    }
-    return calls.size();
+// A catalogue name whose link leads nowhere is a member the user meant to
+// give: it gets its line and counts as left out. A name with no entry at
+// all is no member, and silent.
+TEST(BalesmithProgram, ALinkToNothingIsReportedAndLeftOutAnAbsentNameIsSilent) {
+  struct Case {
+    const char* what;
+    bool dangling;
+    int status;
+    std::string err;  // with FOLDER for the folder's path
   };
-  std::size_t named = first("rename");
-  ASSERT_LT(named, calls.size()) << trace.read("calls");
-  EXPECT_NE(calls[named].find("\"car.viv\""), std::string::npos) << calls[named];
-  std::size_t fileSynced = first("fsync");
-  EXPECT_LT(fileSynced, first("linkat")) << trace.read("calls");
-  EXPECT_LT(first("fsync", named), calls.size()) << "the folder is not synced after the rename";
+  const Case cases[] = {
+      {"a link to nothing", true, 1,
+       "balesmith: Error # 53 : File not found: FOLDER/dash00.tga\n"
+       "balesmith: 1 catalogue file could not be read and was left out\n"},
+      {"no entry", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("uk.tga", "uk");
+    if (c.dangling) std::filesystem::create_symlink(folder / "gone.tga", folder / "dash00.tga");
+    ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+    EXPECT_EQ(run.exitStatus, c.status) << c.what;
+    std::string err = c.err;
+    if (std::size_t at = err.find("FOLDER"); at != std::string::npos) {
+      err.replace(at, 6, folder.path().string());
+    }
+    EXPECT_EQ(run.err, err) << c.what;
+    EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}})) << c.what;
+  }
+}
+
+// A set-uid or set-gid car.viv of root's keeps its permission bits, not
+// those: the new archive is no program anybody gave them to.
+TEST(BalesmithProgram, SetIdBitsDoNotPassToTheNewArchive) {
+  for (mode_t mode : {04755, 02755}) {
+    ScratchFolder folder;
+    folder.write("uk.tga", "uk");
+    folder.write("car.viv", "the old archive");
+    ASSERT_EQ(::chmod((folder / "car.viv").c_str(), mode), 0);
+    ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "car.viv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << std::oct << mode;
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+  }
+}
+
+// A name's shape proves nothing: files that look like a run's temporaries,
+// a user's own or another user's, however old, stay where balesmith writes.
+TEST(BalesmithProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
+  ScratchFolder folder;
+  folder.write("uk.tga", "uk");
+  folder.write("car.viv", "the old archive");
+  folder.write(".bale-mynotes1", "my notes");
+  folder.write(".bale-Other123", "another user's");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((folder / ".bale-Other123").c_str(), 4321, 4321), 0);
+  }
+  auto minuteAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (const std::string& name : folder.list()) {
+    std::filesystem::last_write_time(folder.path() / name, minuteAgo);
+  }
+  ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.list(),
+            (std::vector<std::string>{".bale-Other123", ".bale-mynotes1", "car.viv", "uk.tga"}));
+  EXPECT_EQ(folder.read(".bale-mynotes1"), "my notes");
+  EXPECT_EQ(folder.read(".bale-Other123"), "another user's");
+}
+
+// car.viv replaces a file the user made. A power cut at any moment must not
+// leave the name on bytes, an owner or a mode that never reached the disk:
+// the owner and mode are set first, then the file is synced, then named,
+// then the folder is synced. Seen in the calls the real program makes.
+TEST(BalesmithProgram, TheArchiveTakesOwnerAndModeThenSyncThenNameThenFolderSync) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  for (bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing car.viv" : "a new car.viv");
+    ScratchFolder folder;
+    if (replacing) {
+      folder.write("car.viv", "the old archive");
+      ASSERT_EQ(::chmod((folder / "car.viv").c_str(), 0640), 0);
+    }
+    folder.write("uk.tga", "uk");
+    ScratchFolder trace;
+    // LeakSanitizer cannot work under ptrace, and the sanitizer build would
+    // abort at exit; its leak checks run in every other test. -y names the
+    // file behind each descriptor, which tells the folder from the file.
+    std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+        std::string("strace -f -qq -y -o ") + (trace / "calls") +
+        " -e trace=fsync,fdatasync,syncfs,sync_file_range,linkat,renameat,renameat2,rename,"
+        "fchown,fchmod,fchownat,fchmodat " +
+        kBalesmith + " " + folder.path().string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+    const std::string calls = trace.read("calls");
+
+    // Each call as its name and the file its first argument stands for.
+    struct Call {
+      std::string name;
+      std::string on;
+      std::string line;
+    };
+    std::vector<Call> seen;
+    std::istringstream lines(calls);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t start = line.find_first_not_of("0123456789 ");
+      std::size_t open = line.find('(', start);
+      if (start == std::string::npos || open == std::string::npos) continue;
+      std::size_t from = line.find('<', open);
+      std::size_t to = line.find('>', from);
+      std::string on = from == std::string::npos || to == std::string::npos
+                           ? std::string()
+                           : line.substr(from + 1, to - from - 1);
+      seen.push_back({line.substr(start, open - start), on, line});
+    }
+    const std::string folderPath = folder.path().string();
+    auto index = [&](auto&& matches) {
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (matches(seen[i])) return i;
+      }
+      return seen.size();
+    };
+    auto isSync = [](const Call& c) { return c.name == "fsync" || c.name == "fdatasync"; };
+    std::size_t fileSynced = index([&](const Call& c) { return isSync(c) && c.on != folderPath; });
+    std::size_t named = index([](const Call& c) {
+      return c.name != "fchown" && c.name != "fchmod" && c.name.find("sync") == std::string::npos &&
+             c.line.find(", \"car.viv\"") != std::string::npos;
+    });
+    std::size_t folderSynced =
+        index([&](const Call& c) { return isSync(c) && c.on == folderPath; });
+    ASSERT_LT(fileSynced, seen.size()) << calls;
+    ASSERT_LT(named, seen.size()) << calls;
+    ASSERT_LT(folderSynced, seen.size()) << "the folder is never synced\n" << calls;
+    EXPECT_LT(fileSynced, named) << calls;
+    EXPECT_LT(named, folderSynced) << calls;
+    std::size_t modes = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].name.rfind("fchown", 0) != 0 && seen[i].name.rfind("fchmod", 0) != 0) continue;
+      ++modes;
+      EXPECT_LT(i, fileSynced) << "set after the sync: " << seen[i].line << "\n" << calls;
+    }
+    if (replacing) {
+      EXPECT_GE(modes, 1u) << "the old archive's mode was not passed on\n" << calls;
+      struct stat info {};
+      ASSERT_EQ(::stat((folder / "car.viv").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+  }
+}
+
+// Root builds in a folder that an ordinary user owns, and that user has
+// linked catalogue names to root's secrets: one private to root, one that
+// root's own group may read, one that a supplementary group of root's may
+// read. Neither root's rights nor its groups may carry those bytes into a
+// car.viv in that user's folder. What the user could read, their own
+// private file and what their link to a public file leads to, is taken.
+TEST(BalesmithProgram, RootReadsAnotherUsersFolderOnlyAsThatUserCould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to build in another user's folder";
+  constexpr uid_t kOwner = 4321;       // made up: no entry, so no groups either
+  constexpr gid_t kRootsOther = 4000;  // a supplementary group of the run's
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  struct Made {
+    std::string path;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+  const Made folders[] = {{scratch / "cars", 0755, kOwner, 0},
+                          {scratch / "secret", 0700, 0, 0},
+                          {scratch / "group", 0750, 0, 0},
+                          {scratch / "other", 0750, 0, kRootsOther},
+                          {scratch / "public", 0755, 0, 0}};
+  const Made files[] = {{scratch / "secret/key", 0600, 0, 0},
+                        {scratch / "group/key", 0640, 0, 0},
+                        {scratch / "other/key", 0640, 0, kRootsOther},
+                        {scratch / "public/texture", 0644, 0, 0},
+                        {scratch / "cars/uk.tga", 0600, kOwner, 0}};
+  for (const Made& m : folders) std::filesystem::create_directory(m.path);
+  for (const Made& m : files) testing::writeFile(m.path, "bytes of " + m.path);
+  for (const auto* made : {&folders, &files}) {
+    for (const Made& m : *made) {
+      ASSERT_EQ(::chown(m.path.c_str(), m.owner, m.group), 0);
+      ASSERT_EQ(::chmod(m.path.c_str(), m.mode), 0);
+    }
+  }
+  const std::pair<const char*, const char*> links[] = {{"car.fce", "secret/key"},
+                                                       {"dash.fce", "group/key"},
+                                                       {"dash00.tga", "other/key"},
+                                                       {"carp.txt", "public/texture"}};
+  for (const auto& [name, target] : links) {
+    std::filesystem::create_symlink(scratch / target, scratch / ("cars/" + std::string(name)));
+  }
+
+  // The run holds a supplementary group, as a root shell often does.
+  int status = testing::inChild([&] {
+    if (::setgroups(1, &kRootsOther) != 0) return 125;
+    ProgramRun run = runProgram(kBalesmith, {scratch / "cars"}, headless());
+    testing::writeFile(scratch / "err", run.err);
+    return run.exitStatus;
+  });
+  EXPECT_EQ(status, 1);
+  std::string expected;
+  for (const char* refused : {"car.fce", "dash.fce", "dash00.tga"}) {
+    expected += "balesmith: Error # 70 : Permission denied: " +
+                (scratch / ("cars/" + std::string(refused))) + "\n";
+  }
+  expected += "balesmith: 3 catalogue files could not be read and were left out\n";
+  EXPECT_EQ(testing::readFile(scratch / "err"), expected);
+  EXPECT_EQ(testing::readFile(scratch / "cars/car.viv"),
+            testing::archiveBytes({{"carp.txt", "bytes of " + (scratch / "public/texture")},
+                                   {"uk.tga", "bytes of " + (scratch / "cars/uk.tga")}}));
+}
+
+// The owner's rights are the owner's whole rights: a group the system gives
+// that user still grants what it grants them.
+TEST(BalesmithProgram, RootReadingAsTheOwnerKeepsTheOwnersGroups) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to build in another user's folder";
+  const passwd* daemon = ::getpwnam("daemon");
+  if (!daemon || daemon->pw_gid == 0) GTEST_SKIP() << "no system user daemon with its own group";
+  const uid_t owner = daemon->pw_uid;
+  const gid_t group = daemon->pw_gid;
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  for (const char* made : {"cars", "theirs", "roots"})
+    std::filesystem::create_directory(scratch / made);
+  testing::writeFile(scratch / "theirs/key", "for the owner's group");
+  testing::writeFile(scratch / "roots/key", "for root's group");
+  const std::tuple<std::string, uid_t, gid_t, mode_t> owners[] = {
+      {scratch / "cars", owner, group, 0755},   {scratch / "theirs", 0, group, 0750},
+      {scratch / "theirs/key", 0, group, 0640}, {scratch / "roots", 0, 0, 0750},
+      {scratch / "roots/key", 0, 0, 0640},
+  };
+  for (const auto& [path, uid, gid, mode] : owners) {
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  std::filesystem::create_symlink(scratch / "theirs/key", scratch / "cars/dash.fce");
+  std::filesystem::create_symlink(scratch / "roots/key", scratch / "cars/car.fce");
+  ProgramRun run = runProgram(kBalesmith, {scratch / "cars"}, headless());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "balesmith: Error # 70 : Permission denied: " + (scratch / "cars/car.fce") +
+                         "\nbalesmith: 1 catalogue file could not be read and was left out\n");
+  EXPECT_EQ(testing::readFile(scratch / "cars/car.viv"),
+            testing::archiveBytes({{"dash.fce", "for the owner's group"}}));
+}
+
+// An ordinary user cannot take another user's rights. In a folder another
+// user owns, balesmith then takes what it can tell that owner could read:
+// the owner's own files, and files anyone may read that lie in the folder
+// itself. Anything else, a link to another's file included, is left out.
+TEST(BuildRun, AnOrdinaryUserInAnotherUsersFolderTakesOnlyWhatTheOwnerCouldRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+  constexpr uid_t kOwner = 4321;
+  constexpr uid_t kNobody = 65534;  // the runner, as asOrdinaryUser runs it
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  const std::string cars = scratch / "cars";
+  std::filesystem::create_directory(cars);
+  std::filesystem::create_directory(scratch / "mine");
+  testing::writeFile(scratch / "mine/key", "the runner's secret");
+  testing::writeFile(scratch / "public.tga", "public");
+  testing::writeFile(cars + "/uk.tga", "the owner's own");
+  testing::writeFile(cars + "/carp.txt", "the runner's, for anyone");
+  testing::writeFile(cars + "/fedata.eng", "the runner's, private");
+  std::filesystem::create_symlink(scratch / "mine/key", cars + "/car.fce");
+  std::filesystem::create_symlink(scratch / "public.tga", cars + "/dash.fce");
+  const std::tuple<std::string, uid_t, mode_t> owners[] = {
+      {cars, kOwner, 0777},
+      {scratch / "mine", kNobody, 0700},
+      {scratch / "mine/key", kNobody, 0600},
+      {cars + "/uk.tga", kOwner, 0644},
+      {cars + "/carp.txt", kNobody, 0644},
+      {cars + "/fedata.eng", kNobody, 0600},
+  };
+  for (const auto& [path, owner, mode] : owners) {
+    ASSERT_EQ(::chown(path.c_str(), owner, kNobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  int status = testing::asOrdinaryUser([&] {
+    testing::RecordingPlatform platform(cars + "/");
+    Result<Completion> done = runBuild(platform, balesmithDesign());
+    if (!done.ok() || done.value() != Completion::kPartial) return 1;
+    std::vector<std::string> refused;
+    for (const auto& box : platform.boxes) {
+      if (box.text != "Error # 70 : Permission denied") return 2;
+      refused.push_back(box.subject);
+    }
+    std::vector<std::string> expected = {cars + "/fedata.eng", cars + "/car.fce",
+                                         cars + "/dash.fce"};
+    return refused == expected ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::readFile(cars + "/car.viv"),
+            testing::archiveBytes(
+                {{"carp.txt", "the runner's, for anyone"}, {"uk.tga", "the owner's own"}}));
+}
+
+// Root, in a folder whose parent an ordinary user may write. That user
+// swaps the current folder's name with a link to a third folder, over and
+// over, while root runs both programs on relative paths. They are taken
+// from the current folder itself, never from its name: every run works
+// there, and nothing in the third folder is read or written.
+TEST(RelativePaths, AreTakenFromTheCurrentFolderNeverFromItsName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the swapping to an ordinary user";
+  ScratchFolder scratch;
+  const std::string parent = scratch / "parent";
+  const std::string current = parent + "/current";
+  const std::string third = scratch / "third";
+  for (const std::string& made : {parent, current, third}) {
+    std::filesystem::create_directory(made);
+  }
+  ::chmod(parent.c_str(), 0777);
+  ::chmod(scratch.path().c_str(), 0755);
+  std::filesystem::create_directory_symlink(third, parent + "/link");
+  const std::string archive = testing::archiveBytes({{"x.txt", "member"}});
+  for (const std::string& folder : {current, third}) {
+    testing::writeFile(folder + "/a.viv", archive);
+    testing::writeFile(folder + "/uk.tga", "uk");
+  }
+  testing::writeFile(third + "/car.viv", "the third folder's archive");
+  auto contents = [](const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+      files.emplace_back(item.path().filename(), testing::readFile(item.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto thirdBefore = contents(third);
+
+  int here = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(here, 0);
+  testing::NameSwapper swapper(current, parent + "/link");
+  ASSERT_TRUE(swapper.started());
+  const std::pair<std::string, std::vector<std::string>> commands[] = {
+      {kBalesmith, {"."}}, {kUnbaler, {"a.viv"}}, {kUnbaler, {"--list", "a.viv"}}};
+  int swapsSeen = 0;
+  int runs = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    const auto& [program, arguments] = commands[runs % 3];
+    testing::ProgramOptions options = headless();
+    options.folderDescriptor = here;
+    ProgramRun run = runProgram(program, arguments, options);
+    ASSERT_EQ(run.exitStatus, 0) << arguments[0] << ", run " << runs << ": " << run.err;
+    if (std::filesystem::is_symlink(current)) ++swapsSeen;
+    ASSERT_EQ(contents(third), thirdBefore) << "after run " << runs;
+  }
+  swapper.stop();
+  EXPECT_GT(swapsSeen, 0) << "the names were never seen swapped; the test proved nothing";
+  const std::string self = "/proc/self/fd/" + std::to_string(here);
+  EXPECT_EQ(testing::readFile(self + "/x.txt"), "member");
+  EXPECT_EQ(testing::readFile(self + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+  ::close(here);
+}
+
+// A current folder whose path is longer than any path the kernel takes
+// (PATH_MAX, 4,096 bytes): both programs and the listing work there on
+// relative paths, as the kernel resolves those from the folder itself.
+TEST(RelativePaths, WorkInACurrentFolderDeeperThanAnyPath) {
+  ScratchFolder scratch;
+  const std::string component(200, 'd');
+  // Every level held open, so that the folders can be made, used and
+  // removed without ever naming the deepest by its whole path.
+  struct Levels {
+    std::vector<int> fds;
+    ~Levels() {
+      for (std::size_t i = fds.size(); i-- > 1;) {
+        if (DIR* entries = ::fdopendir(::dup(fds[i]))) {
+          while (dirent* entry = ::readdir(entries)) {
+            if (entry->d_type != DT_DIR) ::unlinkat(fds[i], entry->d_name, 0);
+          }
+          ::closedir(entries);
+        }
+        ::close(fds[i]);
+      }
+      for (std::size_t i = fds.size(); i-- > 1;) {
+        ::unlinkat(fds[i - 1], std::string(200, 'd').c_str(), AT_REMOVEDIR);
+      }
+      if (!fds.empty()) ::close(fds[0]);
+    }
+  } levels;
+  levels.fds.push_back(::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (int depth = 0; depth < 23; ++depth) {
+    ASSERT_EQ(::mkdirat(levels.fds.back(), component.c_str(), 0755), 0);
+    levels.fds.push_back(
+        ::openat(levels.fds.back(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(levels.fds.back(), 0);
+  }
+  static_assert(23 * 201 > PATH_MAX);
+  const int deep = levels.fds.back();
+  const std::string self = "/proc/self/fd/" + std::to_string(deep);
+  testing::writeFile(self + "/a.viv", testing::archiveBytes({{"x.txt", "member"}}));
+  testing::writeFile(self + "/uk.tga", "uk");
+
+  testing::ProgramOptions options = headless();
+  options.folderDescriptor = deep;
+  ProgramRun extracted = runProgram(kUnbaler, {"a.viv"}, options);
+  EXPECT_EQ(extracted.exitStatus, 0) << extracted.err;
+  EXPECT_EQ(testing::readFile(self + "/x.txt"), "member");
+  ProgramRun listed = runProgram(kUnbaler, {"--list", "a.viv"}, options);
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_EQ(listed.out, "      30        6 x.txt\n");
+  ProgramRun built = runProgram(kBalesmith, {"."}, options);
+  EXPECT_EQ(built.exitStatus, 0) << built.err;
+  EXPECT_EQ(testing::readFile(self + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
 }
 #endif  // _WIN32
 

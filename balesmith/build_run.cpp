@@ -21,6 +21,9 @@ std::string leftOutLine(int count) {
 Result<Completion> runBuild(Platform& platform, const ProgramDesign& design) {
   BALE_ASSIGN_OR_RETURN(SourcePick pick, pickSource(platform, design.flagWord));
   if (!pick.chosen()) return Completion::kWhole;
+  // car.viv lands in this folder, where its owner may read it: what its
+  // members' links lead to is read only as far as that owner could.
+  BALE_RETURN_IF_FAILED(pick.folder->readAsItsOwner());
   const Folder& folder = *pick.folder;
   std::string prefix = folderPrefix(pick.path);
 

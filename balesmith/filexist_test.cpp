@@ -46,6 +46,11 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
   // A pipe named like a member must not hold the probe up.
   ::mkfifo((folder / "cop.fce").c_str(), 0600);
   cases.push_back({"cop.fce", "Error # 75 : Path/File access error"});
+  // A link that leads nowhere is there, unlike a name with no entry.
+  std::filesystem::create_symlink(folder / "gone.tga", folder.path() / "dash00.tga");
+  std::filesystem::create_symlink("dash00.tga", folder.path() / "aus.tga");
+  cases.push_back({"dash00.tga", "Error # 53 : File not found"});
+  cases.push_back({"aus.tga", "Error # 53 : File not found"});
 #endif
   Folder open = folder.open();
   for (const Case& c : cases) {

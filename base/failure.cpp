@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/terminal_text.h"
+
 namespace bale {
 
 std::string describeFailure(int number) {
@@ -43,8 +45,8 @@ std::string failureCode(const Failure& failure) {
 
 std::string failureReport(const Failure& failure) {
   std::string text = failureCode(failure);
-  if (!failure.subject.empty()) text += ": " + failure.subject;
-  if (!failure.systemMessage.empty()) text += " (" + failure.systemMessage + ")";
+  if (!failure.subject.empty()) text += ": " + shownText(failure.subject);
+  if (!failure.systemMessage.empty()) text += " (" + shownText(failure.systemMessage) + ")";
   return text;
 }
 

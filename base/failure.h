@@ -46,7 +46,7 @@ Failure makeFailure(int number, std::string subject = {}, std::string systemMess
 std::string failureCode(const Failure& failure);
 
 // failureCode, then ": <subject>" and " (<system message>)" where there are
-// such, for the failure report.
+// such, each cut as shownText cuts it, for the failure report.
 std::string failureReport(const Failure& failure);
 
 }  // namespace bale

@@ -1,5 +1,7 @@
 #include "base/terminal_text.h"
 
+#include <utility>
+
 namespace bale {
 
 namespace {
@@ -57,11 +59,18 @@ void appendOctal(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
-}  // namespace
+// The bytes of `text` that are shown, and whether that is all of them.
+std::pair<std::string_view, bool> shownPart(std::string_view text) {
+  if (text.size() <= kLongestShown) return {text, false};
+  std::size_t end = kLongestShown;
+  // Not inside a character: back over continuation bytes, at most three.
+  for (int i = 0; i < 3 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u; ++i) --end;
+  return {text.substr(0, end), true};
+}
 
-std::string terminalSafe(std::string_view text) {
+std::string escaped(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + kCutMark.size());
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
@@ -117,6 +126,22 @@ std::string terminalSafe(std::string_view text) {
     }
     ++i;
   }
+  return out;
+}
+
+}  // namespace
+
+std::string shownText(std::string_view text) {
+  auto [shown, cut] = shownPart(text);
+  std::string out(shown);
+  if (cut) out += kCutMark;
+  return out;
+}
+
+std::string terminalSafe(std::string_view text) {
+  auto [shown, cut] = shownPart(text);
+  std::string out = escaped(shown);
+  if (cut) out += kCutMark;
   return out;
 }
 

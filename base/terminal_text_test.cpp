@@ -46,6 +46,43 @@ TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
   }
 }
 
+// However long a name, what is shown of it is bounded: its first
+// kLongestShown bytes, never half a character, then the mark.
+TEST(TerminalSafe, ALongNameIsCutAtAFixedLengthAndMarked) {
+  const std::string limit(kLongestShown, 'a');
+  const std::string euro = "\xe2\x82\xac";  // three bytes
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"as long as shown", limit, limit},
+      {"one byte more", limit + "b", limit + std::string(kCutMark)},
+      {"a character across the cut", limit.substr(2) + euro + "z",
+       limit.substr(2) + std::string(kCutMark)},
+      {"a character ending at the cut", limit.substr(3) + euro + "z",
+       limit.substr(3) + euro + std::string(kCutMark)},
+      {"a mebibyte", std::string(1 << 20, 'n'),
+       std::string(kLongestShown, 'n') + std::string(kCutMark)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shownText(c.text), c.shown) << c.what;
+    EXPECT_EQ(terminalSafe(c.text), c.shown) << c.what;
+  }
+  // The cut counts the name's own bytes, not their escapes.
+  EXPECT_EQ(terminalSafe(std::string(kLongestShown + 1, '\n')), [] {
+    std::string escaped;
+    for (std::size_t i = 0; i < kLongestShown; ++i) escaped += "\\n";
+    return escaped;
+  }() + std::string(kCutMark));
+  Failure failure = makeFailure(kBadFileName, limit + "b", limit + "c");
+  const std::string cut = limit + std::string(kCutMark);
+  EXPECT_EQ(failureReport(failure),
+            "Error # 52 : Bad file name or number: " + cut + " (" + cut + ")");
+  EXPECT_EQ(terminalReport(failure), failureReport(failure));
+}
+
 TEST(TerminalSafe, TheReportEscapesWhatCameFromOutside) {
   EXPECT_EQ(terminalReport(makeFailure(kBadFileName, "../a\nb")),
             "Error # 52 : Bad file name or number: ../a\\nb");

@@ -6,8 +6,10 @@
 #                           2 KiB (both also on ext4, xfs, btrfs, tmpfs, NTFS
 #                           and exFAT where this machine can mount them, as
 #                           root), 34 catalogue members (~16 MB), 10 to 10,000
-#                           members of 1 KiB (drawn to bench/scaling.svg) and a
+#                           members of 1 KiB (drawn to bench/scaling.svg), a
 #                           sparse archive declaring 16,777,215 entries (151 MB)
+#                           and two refused hostile archives: a name of 256 MiB,
+#                           16 entries sharing 1 MiB of data
 #   bench/run.sh --small    small inputs, for a correctness run in CI
 set -euo pipefail
 
@@ -18,6 +20,7 @@ member_kib=256
 small_count=2000
 catalogue_kib=480
 declared=16777215
+name_mib=256
 scaling=(10 100 1000 10000)
 scaling_svg="$root/bench/scaling.svg"
 if [ "${1:-}" = "--small" ]; then
@@ -26,6 +29,7 @@ if [ "${1:-}" = "--small" ]; then
   small_count=20
   catalogue_kib=4
   declared=65535
+  name_mib=1
   scaling=(10 100)
   export BALE_BENCH_SMALL=1
   export BENCH_MIN_TIME="${BENCH_MIN_TIME:-0.05}"
@@ -79,6 +83,9 @@ python3 bench/scaling.py "$bin/unbaler" "$work" "$runs" 1024 "$scaling_svg" "${s
 
 echo "unbaler ARCHIVE on a sparse archive declaring $declared entries of empty names"
 python3 bench/declared_count.py "$bin/unbaler" "$work" "$declared" "$runs"
+
+echo "unbaler ARCHIVE and --list on hostile archives, each refused before anything is written"
+python3 bench/hostile.py "$bin/unbaler" "$work" "$runs" "$name_mib"
 
 echo "in-process: extraction against a plain copy of the same bytes; both directory passes"
 perf="$root/build/release/bench/extraction_perftest"

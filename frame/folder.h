@@ -14,6 +14,8 @@ namespace bale {
 
 // What a host learns of a folder's names while it holds it; its own type.
 struct FolderNames;
+// A host's record of whose rights a folder's files are read with.
+struct OwnerRights;
 
 class Folder {
  public:
@@ -42,9 +44,19 @@ class Folder {
   // that leads out is kPathFileAccess, a missing folder kPathNotFound. `subject` names the failure.
   Result<Folder> openBeneath(const std::string& relative, const std::string& subject) const;
 
+  // From now on, files are opened and sized here as this folder's owner
+  // could, where the run is another user: a link the owner placed leads
+  // only to what the owner could read themselves, and anything else is
+  // kPermissionDenied. For a run that reads a folder on its owner's behalf.
+  Status readAsItsOwner();
+
   // An existing regular file in this folder, for reading; links are followed
   // as for any name the user keeps there.
   Result<File> openFile(const std::string& name, const std::string& subject) const;
+
+  // Whether `name` is there at all, whatever it leads to: a link that leads
+  // nowhere is, a name with no entry is not.
+  bool holdsEntry(const std::string& name) const;
 
   // The length of the regular file `name`, links followed.
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
@@ -72,6 +84,7 @@ class Folder {
   std::string path_;
   FileIdentity identity_;
   mutable std::shared_ptr<FolderNames> names_;
+  std::shared_ptr<const OwnerRights> owner_;  // none: the run's own rights
 };
 
 }  // namespace bale

@@ -1,10 +1,13 @@
 // An output that takes its name only when complete. Its bytes go to a file
 // that has no name yet, or a temporary one that goes with the process, and
-// the finished file takes the name in one step. Dropped without commit,
-// nothing of it stays and the name keeps whatever it had before. How each
-// host does it is told in its own folder.
+// the finished file takes the name in one step. Dropped without commit, or
+// ended by a signal, nothing of it stays and the name keeps whatever it had
+// before; a process killed outright may leave a temporary, which nothing
+// removes later, as a name proves nothing. How each host does it is told in
+// its own folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -38,15 +41,19 @@ class ReplacementFile {
   // Gives the file its name. What the name held is judged as itself, a link
   // as a link: a folder or anything but a file or link there is
   // kPathFileAccess, the kept file too, a file the user may not write
-  // kPermissionDenied. A replaced file's permission bits, and its owner
-  // and group where the run may set them, pass to the new one.
+  // kPermissionDenied. A replaced file's permission bits (never its
+  // set-user-ID, set-group-ID or sticky bits), and its owner and group
+  // where the run may set them, pass to the new one. A durable file takes
+  // them before its sync, and its name after.
   Status commit();
 
  private:
   ReplacementFile(const Folder& folder, std::string name, File file, std::string temporaryName,
                   int cleanupSlot, ReplacementOptions options);
-  Status judgeWhatIsReplaced();
-  Status nameUnnamed();
+  // Whether the name holds anything; a file there hands its owner and mode on.
+  Result<bool> judgeWhatIsReplaced();
+  // `judged`: what judgeWhatIsReplaced answered before, if it was asked.
+  Status nameUnnamed(std::optional<bool> judged);
   Status renameTemporary();
   Status renameTemporaryOverWhatIsThere();
   void discard();

@@ -1,6 +1,7 @@
 // The names outputs carry while they are not complete, on every host: a
 // short fixed stem and random letters, so that a long member name cannot
-// make one too long, and a sweep can tell them from the user's files.
+// make one too long. The shape proves nothing: a user's file or a member
+// may carry it too, so nothing is ever removed for its name alone.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +24,6 @@ inline std::string temporaryName() {
     name += kLetters[bits % kLetters.size()];
   }
   return name;
-}
-
-inline bool isTemporaryName(std::string_view name) {
-  if (name.size() != kTemporaryStem.size() + kTemporaryLetters) return false;
-  if (!name.starts_with(kTemporaryStem)) return false;
-  for (char c : name.substr(kTemporaryStem.size())) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter) return false;
-  }
-  return true;
 }
 
 }  // namespace bale

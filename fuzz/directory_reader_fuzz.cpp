@@ -1,7 +1,7 @@
 // Arbitrary bytes through both passes, over blocks of several lengths: the
-// first must end in a directory or kPastEndOfFile, never read outside its input
-// or grow without bytes; the second must hand out the same entries whatever
-// the block length, and after a byte of the directory changed between the
+// first must end in a directory, kPastEndOfFile or (a name too long)
+// kBadFileName, never read outside its input or grow without bytes; the second must hand out the
+// same entries whatever the block length, and after a byte of the directory changed between the
 // passes, only entries lying wholly before that byte's block, then 75.
 #include <cstdint>
 #include <cstdlib>
@@ -47,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bale::MemorySource source(mutable_bytes);
     bale::Result<bale::DirectoryReader> reader =
         bale::DirectoryReader::check(source, "input", blockLength);
-    check(outcome == -1 || outcome == (reader.ok() ? 1 : 0));
-    outcome = reader.ok() ? 1 : 0;
+    int answer = reader.ok() ? 0 : reader.failure().number;
+    check(outcome == -1 || outcome == answer);
+    outcome = answer;
     if (!reader.ok()) {
-      check(reader.failure().number == bale::kPastEndOfFile);
+      int number = reader.failure().number;
+      check(number == bale::kPastEndOfFile ||
+            (number == bale::kBadFileName &&
+             reader.failure().subject.size() == bale::kLongestName + 1));
       continue;
     }
     std::uint64_t end = reader->directoryEnd();
@@ -64,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(whole.ends.empty() ? end == bale::kHeaderLength : whole.ends.back() == end);
     if (blockLength == 1) first = whole.entries;
     check(whole.entries == first);
+    for (const bale::DirEntry& entry : whole.entries)
+      check(entry.name.size() <= bale::kLongestName);
 
     // One byte changed between the passes.
     std::size_t changed = (data[0] * 131u + data[size - 1]) % size;

@@ -19,6 +19,11 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnv;
   // stdout goes into this existing file (/dev/full, say) instead of `out`.
   std::string stdoutTo;
+#ifndef _WIN32
+  // The current directory is the folder this descriptor holds, not one
+  // reached by a name: a name that is swapped meanwhile, or too long to use.
+  int folderDescriptor = -1;
+#endif
 };
 
 // No display of any kind, as on a server or in a plain shell.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "archive/directory_reader.h"
+#include "archive/value_field.h"
 #include "base/letter_case.h"
 #include "frame/copy_range.h"
 #include "frame/file.h"
@@ -86,6 +87,14 @@ Status runExtraction(Platform& platform, const ProgramDesign& design) {
   BALE_ASSIGN_OR_RETURN(File archive, folder.openFile(pick.name, pick.path));
   BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, pick.path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t archiveSize, archive.size());
+  // Entries may share their data, so a small archive could ask for any
+  // number of copies; no archive holds more than a value field counts.
+  if (std::uint64_t claimed = directory.claimedDataSize(); claimed > kMaxFieldValue) {
+    return makeFailure(kInvalidArgument, pick.path + ": its members claim " +
+                                             std::to_string(claimed) +
+                                             " bytes, more than an archive holds (" +
+                                             std::to_string(kMaxFieldValue) + ")");
+  }
 
   Outputs outputs(folder, archive, pick.name);
   BALE_RETURN_IF_FAILED(directory.forEachEntry(

@@ -423,24 +423,8 @@ TEST(ExtractionRace, ASwappedFolderLinkNeverLeadsAWriteOutside) {
   std::filesystem::create_directory_symlink(outside, box + "/swap");
   testing::writeFile(box + "/car.viv", archiveBytes({{"d\\x", "member bytes"}}));
 
-  // Stopped however the test ends.
-  struct Swapper {
-    pid_t pid = ::fork();
-    void stop() {
-      if (pid <= 0) return;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-    ~Swapper() { stop(); }
-  } swapper;
-  ASSERT_GE(swapper.pid, 0);
-  if (swapper.pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
-    const std::string d = box + "/d";
-    const std::string swap = box + "/swap";
-    for (;;) ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-  }
+  testing::NameSwapper swapper(box + "/d", box + "/swap");
+  ASSERT_TRUE(swapper.started());
 
   int written = 0;
   int refused = 0;

@@ -18,7 +18,8 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
   // Warnings go out as they are found: a hostile directory could hold one
   // for each of its millions of entries.
-  ArchiveCheck check(directory.header(), directory.directoryEnd(), size);
+  ArchiveCheck check(directory.header(), directory.directoryEnd(), size,
+                     directory.claimedDataSize());
   auto warn = [&] {
     for (const std::string& warning : check.take()) {
       err << command << ": warning: " << warning << '\n';

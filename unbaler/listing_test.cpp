@@ -47,7 +47,7 @@ TEST(Listing, WarnsWhereTheArchiveBreaksItsRulesButStillLists) {
   EXPECT_EQ(listing.status, 0);
   EXPECT_EQ(listing.out, "       3        2 a.bin\n");
   for (const char* expected : {"unbaler: warning: the magic is not \"BIGF\"", "total size 999",
-                               "header size 16", "\"a.bin\" begins inside the directory"}) {
+                               "header size 16", "entry 1 begins inside the directory"}) {
     EXPECT_NE(listing.err.find(expected), std::string::npos) << expected;
   }
 }

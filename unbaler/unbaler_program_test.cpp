@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <set>
@@ -152,8 +155,7 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     EXPECT_EQ(list.out, listingLine(cut.size() - 2, 3, c.shown));
     EXPECT_EQ(list.err, "unbaler: warning: the total size " + std::to_string(cut.size() + 1) +
                             " differs from the file's length " + std::to_string(cut.size()) +
-                            "\nunbaler: warning: member \"" + c.shown +
-                            "\" runs past the end of the file\n");
+                            "\nunbaler: warning: entry 1 runs past the end of the file\n");
 
     ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
     EXPECT_EQ(past.exitStatus, 1);
@@ -173,6 +175,82 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
 #endif
     EXPECT_EQ(up.err, "unbaler: Error # 52 : Bad file name or number: ../" + refused + "\n");
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"cut.viv", "up.viv"}));
+  }
+}
+
+// A name longer than any path is refused before anything is written, by a
+// run and by the listing alike, and the line that says so shows only its
+// first bytes, marked as cut: neither memory nor output grows with it.
+TEST(UnbalerProgram, ANameLongerThanAnyPathIsRefusedAndShownCut) {
+  ScratchFolder folder;
+  const std::string huge(16 << 20, 'n');
+  std::string bytes = testing::archiveBytes({{"a.txt", "a"}, {huge, "b"}, {"c.txt", "c"}});
+  folder.write("long.viv", bytes);
+  bytes.clear();
+  const std::string line =
+      "unbaler: Error # 52 : Bad file name or number: " + std::string(4096, 'n') + "[...]\n";
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
+    arguments.push_back(folder / "long.viv");
+    ProgramRun run = runProgram(kUnbaler, arguments, headless());
+    EXPECT_EQ(run.exitStatus, 1) << arguments[0];
+    EXPECT_EQ(run.out, "") << arguments[0];
+    EXPECT_EQ(run.err, line) << arguments[0];
+  }
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"long.viv"});
+}
+
+// Entries may share one region of data. Together they may claim no more
+// than an archive can hold: beyond that a small sparse archive could write
+// without end, so the run refuses before it writes anything, and the
+// listing warns. Within it, sharing members extract.
+TEST(UnbalerProgram, MembersClaimingMoreThanAnArchiveHoldsAreRefusedBeforeAnyWrite) {
+  struct Case {
+    int count;
+    std::uint32_t size;  // of the region each entry claims
+    bool refused;
+  };
+  const Case cases[] = {
+      {16, 1u << 20, true},  // 16,777,216 bytes
+      {16, (1u << 20) + 1, true},
+      {16, (1u << 20) - 1, false},  // 16,777,200 bytes
+      {4, (1u << 20) + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " entries of " << c.size << " bytes");
+    ScratchFolder folder;
+    std::string directory;
+    std::uint32_t start = 16 + static_cast<std::uint32_t>(c.count) * 16;
+    for (int i = 0; i < c.count; ++i) {
+      directory += testing::entryBytes(
+          start, c.size, "m" + std::to_string(i / 10) + std::to_string(i % 10) + ".bin");
+    }
+    const std::string front = "BIGF" + testing::valueField(start + c.size) +
+                              testing::valueField(c.count) + testing::valueField(start) + directory;
+    ASSERT_EQ(front.size(), start);
+    folder.write("shared.viv", front);
+    std::filesystem::resize_file(folder / "shared.viv", start + c.size);  // a hole
+
+    ProgramRun run = runProgram(kUnbaler, {folder / "shared.viv"}, headless());
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "shared.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), c.count);
+    const std::string claimed = std::to_string(std::uint64_t{c.size} * c.count);
+    if (c.refused) {
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, "unbaler: Error # 5 : Invalid procedure call or argument: " +
+                             (folder / "shared.viv") + ": its members claim " + claimed +
+                             " bytes, more than an archive holds (16777215)\n");
+      EXPECT_EQ(folder.list(), std::vector<std::string>{"shared.viv"});
+      EXPECT_NE(list.err.find("warning: the members claim " + claimed + " bytes"),
+                std::string::npos)
+          << list.err;
+    } else {
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(folder.list().size(), static_cast<std::size_t>(c.count) + 1);
+      EXPECT_EQ(folder.read("m00.bin"), std::string(c.size, '\0'));
+      EXPECT_EQ(list.err.find("claim"), std::string::npos) << list.err;
+    }
   }
 }
 
@@ -283,10 +361,66 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_FALSE(folder.exists("there.txt"));
 }
 
+// Root extracts over its own set-uid and set-gid programs: the new contents
+// are no program anybody gave those bits to, so only the permission bits
+// pass on.
+TEST(UnbalerProgram, SetIdBitsDoNotPassToNewContents) {
+  ScratchFolder folder;
+  folder.write("car.viv", testing::archiveBytes({{"tool", "new tool"}, {"tool2", "new tool2"}}));
+  const std::pair<const char*, mode_t> programs[] = {{"tool", 04755}, {"tool2", 02755}};
+  for (const auto& [name, mode] : programs) {
+    folder.write(name, "old program");
+    ASSERT_EQ(::chmod((folder / name).c_str(), mode), 0);
+  }
+  ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  for (const auto& [name, mode] : programs) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << name;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << name;
+    EXPECT_EQ(folder.read(name), std::string("new ") + name);
+  }
+}
+
+// A name's shape proves nothing, so no run removes a file for looking like
+// one of its temporaries: a user's own, one of another user's, a member an
+// earlier run wrote, nor the very archive being read, however old.
+TEST(UnbalerProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
+  ScratchFolder folder;
+  const std::string archive = testing::archiveBytes({{".bale-Keep1234", "kept"}, {"a.txt", "a"}});
+  folder.write("a.viv", archive);
+  folder.write(".bale-Archive1", archive);
+  folder.write(".bale-mynotes1", "my notes");
+  folder.write(".bale-Other123", "another user's");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((folder / ".bale-Other123").c_str(), 4321, 4321), 0);
+  }
+  auto age = [&] {
+    auto minuteAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const std::string& name : folder.list()) {
+      std::filesystem::last_write_time(folder.path() / name, minuteAgo);
+    }
+  };
+  for (const char* given : {"a.viv", ".bale-Archive1", "a.viv"}) {
+    age();
+    ProgramRun run = runProgram(kUnbaler, {given}, headless(folder.path().string()));
+    EXPECT_EQ(run.exitStatus, 0) << given << ": " << run.err;
+  }
+  EXPECT_EQ(folder.list(),
+            (std::vector<std::string>{".bale-Archive1", ".bale-Keep1234", ".bale-Other123",
+                                      ".bale-mynotes1", "a.txt", "a.viv"}));
+  EXPECT_EQ(folder.read(".bale-Archive1"), archive);
+  EXPECT_EQ(folder.read(".bale-Keep1234"), "kept");
+  EXPECT_EQ(folder.read(".bale-mynotes1"), "my notes");
+  EXPECT_EQ(folder.read(".bale-Other123"), "another user's");
+}
+
 // Outputs take their names only when complete, so a run killed at any
 // moment leaves complete members or none. A kill in the instant a member
-// replaces an older file may leave that file's temporary name; the next run
-// in the folder removes it.
+// replaces an older file may leave the finished file under its temporary
+// name; nothing removes it later, as nothing proves whose it is, and it
+// holds the whole member.
 TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   ScratchFolder folder;
   std::vector<testing::TestMember> members;
@@ -303,13 +437,20 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     }
     return names;
   };
-  auto onlyCompleteMembers = [&](const std::string& when, const std::set<std::string>& allowed) {
+  auto onlyCompleteMembers = [&](const std::string& when) {
     for (const std::string& name : folder.list()) {
-      if (name == "car.viv" || allowed.count(name) != 0) continue;
+      if (name == "car.viv") continue;
+      std::string bytes = folder.read(name);
+      if (name.rfind(".bale-", 0) == 0) {
+        bool whole = std::any_of(members.begin(), members.end(),
+                                 [&](const testing::TestMember& m) { return m.data == bytes; });
+        ASSERT_TRUE(whole) << when << ": " << name << " is not a whole member";
+        continue;
+      }
       ASSERT_EQ(name[0], 'm') << when << " left " << name;
       std::size_t index = std::stoul(name.substr(1));
       ASSERT_LT(index, members.size()) << name;
-      ASSERT_EQ(folder.read(name), members[index].data) << when << ": " << name;
+      ASSERT_EQ(bytes, members[index].data) << when << ": " << name;
     }
   };
   std::mt19937 random(7);
@@ -326,17 +467,21 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
     ::kill(child, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // Only a kill can leave a temporary; a terminating signal cleans up its
-    // own, and one that an earlier kill left is swept only once it is a
-    // second old.
-    onlyCompleteMembers("round " + std::to_string(round),
-                        signal == SIGKILL ? temporaries() : leftBefore);
+    // A terminating signal removes the run's own temporary; nothing removes
+    // one that an earlier kill left.
+    if (signal == SIGTERM) {
+      EXPECT_EQ(temporaries(), leftBefore) << "round " << round;
+    }
+    std::set<std::string> left = temporaries();
+    EXPECT_TRUE(std::includes(left.begin(), left.end(), leftBefore.begin(), leftBefore.end()));
+    onlyCompleteMembers("round " + std::to_string(round));
   }
-  ::sleep(1);  // what is left is now older than any file being made
+  const std::set<std::string> leftByKills = temporaries();
   ProgramRun last = runProgram(kUnbaler, {archive}, headless());
   EXPECT_EQ(last.exitStatus, 0) << last.err;
-  onlyCompleteMembers("after a run to the end", {});
-  EXPECT_EQ(folder.list().size(), members.size() + 1);
+  onlyCompleteMembers("after a run to the end");
+  EXPECT_EQ(temporaries(), leftByKills);
+  EXPECT_EQ(folder.list().size(), members.size() + 1 + leftByKills.size());
 }
 #endif  // _WIN32
 

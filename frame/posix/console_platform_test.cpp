@@ -32,8 +32,9 @@ class ConsolePickTest : public ::testing::Test {
   ScratchFolder scratch_;  // puts the starting folder back as it goes
 };
 
-// The path a user typed is answered as it stands, made absolute; its folder
-// is the one the kernel reaches, held open and entered.
+// The path a user typed is answered as it stands, a relative one still
+// relative to the current folder; its folder is the one the kernel
+// reaches, held open and entered.
 TEST_F(ConsolePickTest, FileIsAnsweredAsTypedAndItsFolderEntered) {
   const Folder cars = scratch_.open("cars");
   for (const std::string& given :
@@ -44,8 +45,7 @@ TEST_F(ConsolePickTest, FileIsAnsweredAsTypedAndItsFolderEntered) {
     ConsolePlatform platform("unbaler", given);
     Result<SourcePick> picked = pickSource(platform, kUnbalerFlags);
     ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
-    const std::string absolute = given[0] == '/' ? given : scratch_ / ("elsewhere/" + given);
-    EXPECT_EQ(picked->path, absolute);
+    EXPECT_EQ(picked->path, given);
     EXPECT_EQ(picked->name, "CAR.VIV");
     EXPECT_TRUE(picked->folder->isSameFolderAs(cars));
     EXPECT_EQ(cwd(), scratch_ / "cars");

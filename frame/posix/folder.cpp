@@ -8,10 +8,13 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <optional>
+
 #include "base/letter_case.h"
 #include "frame/folder_part.h"
 #include "frame/posix/beneath_walk.h"
 #include "frame/posix/descriptors.h"
+#include "frame/posix/owner_rights.h"
 #include "frame/posix/system_error.h"
 
 namespace bale {
@@ -128,16 +131,50 @@ Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relati
   return walked;
 }
 
+Status Folder::readAsItsOwner() {
+  struct stat info {};
+  if (::fstat(descriptorOf(handle_.get()), &info) != 0) return failureFromErrno(errno, path_);
+  std::optional<OwnerRights> rights = OwnerRights::of(info);
+  if (rights) owner_ = std::make_shared<const OwnerRights>(std::move(*rights));
+  return {};
+}
+
 Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
-  return openForReadingIn(descriptorOf(handle_.get()), name, subject);
+  int folder = descriptorOf(handle_.get());
+  if (!owner_) return openForReadingIn(folder, name, subject);
+  AsOwner owner(*owner_);
+  Result<File> file = openForReadingIn(folder, name, subject);
+  bool judged = owner.taken();
+  owner.giveBack();
+  if (!file.ok() || judged) return file;
+  struct stat reached {};
+  if (::fstat(descriptorOf(file->handle()), &reached) != 0) return failureFromErrno(errno, subject);
+  if (!ownerMayRead(*owner_, folder, name, reached)) return makeFailure(kPermissionDenied, subject);
+  return file;
+}
+
+bool Folder::holdsEntry(const std::string& name) const {
+  struct stat info {};
+  return !name.empty() &&
+         ::fstatat(descriptorOf(handle_.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
+  int folder = descriptorOf(handle_.get());
   struct stat info {};
-  if (::fstatat(descriptorOf(handle_.get()), name.c_str(), &info, 0) != 0) {
-    return failureOfLookup(errno, descriptorOf(handle_.get()), name, subject);
+  std::optional<AsOwner> owner;
+  if (owner_) owner.emplace(*owner_);
+  if (::fstatat(folder, name.c_str(), &info, 0) != 0) {
+    int error = errno;
+    owner.reset();
+    return failureOfLookup(error, folder, name, subject);
   }
+  bool judged = !owner_ || owner->taken();
+  owner.reset();
   if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, subject);
+  if (!judged && !ownerMayRead(*owner_, folder, name, info)) {
+    return makeFailure(kPermissionDenied, subject);
+  }
   return static_cast<std::uint64_t>(info.st_size);
 }
 

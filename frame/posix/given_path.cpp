@@ -2,26 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "frame/posix/system_error.h"
 
 namespace bale {
 
+// A relative path stays relative, so that it is resolved from the current
+// directory itself: that directory's name may lead elsewhere by now, or be
+// longer than any path the kernel takes.
 Result<std::string> pickGivenPath(const std::string& path) {
   if (path.empty()) return makeFailure(kBadFileName, path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return failureOfLookup(errno, AT_FDCWD, path, path);
-  // Made absolute without tidying: "link/.." must go where the kernel takes it.
   std::string chosen = path;
-  if (chosen.front() != '/') {
-    char here[PATH_MAX];
-    if (!::getcwd(here, sizeof here)) return failureFromErrno(errno, path);
-    chosen = std::string(here) + (here[1] ? "/" : "") + chosen;
-  }
   if (S_ISDIR(info.st_mode) && chosen.back() != '/') chosen += '/';
   return chosen;
 }

@@ -1,8 +1,6 @@
 #include "frame/replacement_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -10,9 +8,6 @@
 #include <cstring>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include "frame/copy_range.h"
@@ -33,58 +28,6 @@ void lowerNaming(Naming to) {
   Naming now = naming.load();
   while (now < to && !naming.compare_exchange_weak(now, to)) {
   }
-}
-
-// Held from the moment a file may carry a temporary name until it is gone,
-// so that a sweep can tell a living file from one whose process is gone.
-void lockForLife(int fd) {
-  (void)::flock(fd, LOCK_EX | LOCK_NB);
-}
-
-// A kill between the two steps of a replacement (link under a temporary
-// name, rename over the old file) leaves the temporary name behind. Such a
-// file is unlocked, since its process is gone; a named temporary is young
-// and unlocked only for the moment between its creation and its lock.
-void sweepStaleTemporaries(int folder) {
-  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (!entries) {
-    ::close(listing);
-    return;
-  }
-  auto settled = std::chrono::system_clock::now() - std::chrono::seconds(1);
-  while (dirent* entry = ::readdir(entries)) {
-    if (!isTemporaryName(entry->d_name)) continue;
-    int fd = ::openat(listing, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    // Whole seconds would make a file made a moment ago look up to a second older.
-    auto modified = [&info] {
-      return std::chrono::system_clock::time_point(
-          std::chrono::duration_cast<std::chrono::system_clock::duration>(
-              std::chrono::seconds(info.st_mtim.tv_sec) +
-              std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
-    };
-    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && modified() < settled &&
-                 ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (stale) ::unlinkat(listing, entry->d_name, 0);
-    ::close(fd);
-  }
-  ::closedir(entries);
-}
-
-// Each folder is swept once, before the first output this process writes
-// in it.
-void sweepOnce(const Folder& folder) {
-  static std::mutex guard;
-  static std::set<std::pair<std::uint64_t, std::uint64_t>> swept;
-  const FileIdentity& identity = folder.identity();
-  {
-    std::lock_guard<std::mutex> lock(guard);
-    if (identity.known() && !swept.insert({identity.volume, identity.index}).second) return;
-  }
-  sweepStaleTemporaries(descriptorOf(folder.handle()));
 }
 
 // Errors of O_TMPFILE that mean only "not here".
@@ -117,7 +60,6 @@ Result<int> createTemporary(int folder, std::string& name, int& slot, const std:
     SignalHold hold;
     int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      lockForLife(fd);
       slot = armSignalCleanup(folder, name.c_str());
       return fd;
     }
@@ -140,10 +82,8 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
                                                 const std::string& subject,
                                                 ReplacementOptions options) {
   if (name.empty()) return makeFailure(kBadFileName, subject);
-  sweepOnce(folder);
   if (naming.load() != Naming::kTemporaryName && !unnamedFilesRefused(folder)) {
     int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    // Unlocked until it takes a temporary name: no sweep can see it before.
     if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
     if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
     noteUnnamedFilesRefused(folder);
@@ -164,14 +104,14 @@ void ReplacementFile::discard() {
   disarmSignalCleanup(cleanupSlot_);
 }
 
-Status ReplacementFile::judgeWhatIsReplaced() {
+Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   const std::string& subject = file_.path();
   struct stat old {};
   if (::fstatat(descriptorOf(folder_->handle()), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
+    if (errno == ENOENT) return false;
     return failureFromErrno(errno, subject);
   }
-  if (S_ISLNK(old.st_mode)) return {};  // the link goes, whatever it led to
+  if (S_ISLNK(old.st_mode)) return true;  // the link goes, whatever it led to
   if (!S_ISREG(old.st_mode)) return makeFailure(kPathFileAccess, subject);
   if (options_.keep && options_.keep->identity() == identityOf(old)) {
     return makeFailure(kPathFileAccess, subject);
@@ -182,20 +122,26 @@ Status ReplacementFile::judgeWhatIsReplaced() {
     return failureFromErrno(errno, subject);
   }
   int fd = descriptorOf(file_.handle());
-  // Owner first: a change of owner clears the set-id bits set after it.
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return failureFromErrno(errno, subject);
-  return {};
+  // New contents are not the program that set-id bits were given to: only
+  // the permission bits pass on.
+  if (::fchmod(fd, old.st_mode & 0777) != 0) return failureFromErrno(errno, subject);
+  return true;
 }
 
-Status ReplacementFile::nameUnnamed() {
+Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
   int folder = descriptorOf(folder_->handle());
-  int error = linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
+  int error = judged.value_or(false)
+                  ? EEXIST
+                  : linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
   if (error == 0) return {};
   if (error == EEXIST) {
-    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+    // Not judged yet, or the name was taken since.
+    if (!judged.value_or(false)) {
+      BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+      if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+    }
     // Links cannot replace; the finished file takes a temporary name first.
-    lockForLife(descriptorOf(file_.handle()));
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
       SignalHold hold;
       std::string name = temporaryName();
@@ -215,17 +161,21 @@ Status ReplacementFile::nameUnnamed() {
   File named = File::adopt(fd, file_.path());
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, file_.size());
   BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size));
-  if (options_.durable) BALE_RETURN_IF_FAILED(named.sync());
   std::swap(file_, named);
   BALE_RETURN_IF_FAILED(named.close());
+  // The judgement is made again: what it set went to the file left behind.
   return renameTemporaryOverWhatIsThere();
 }
 
 // Where only a rename names a file, each name would be looked up before
 // it is taken, one more round trip to a FUSE daemon for every member; a
-// name the folder is known not to hold goes without.
+// name the folder is known not to hold goes without, unless the file is
+// durable and must carry what it inherits into its sync.
 Status ReplacementFile::renameTemporaryOverWhatIsThere() {
-  if (folderMayHold(*folder_, name_)) BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+  if (options_.durable || folderMayHold(*folder_, name_)) {
+    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+  }
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   BALE_RETURN_IF_FAILED(renameTemporary());
   noteNameGiven(*folder_, name_);
   return {};
@@ -233,6 +183,9 @@ Status ReplacementFile::renameTemporaryOverWhatIsThere() {
 
 Status ReplacementFile::renameTemporary() {
   int folder = descriptorOf(folder_->handle());
+  // Once renamed, the temporary name is no longer ours: a signal must not
+  // come between the rename and the disarming of its cleanup.
+  SignalHold hold;
   if (::renameat(folder, temporaryName_.c_str(), folder, name_.c_str()) != 0) {
     int error = errno;
     if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
@@ -254,9 +207,16 @@ Status ReplacementFile::renameTemporary() {
 
 Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
-  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  // A durable file takes the owner and mode it inherits before its sync, so
+  // that the sync carries them with the bytes and the name comes last. The
+  // others learn what they replace only when their link finds the name taken.
   if (temporaryName_.empty()) {
-    BALE_RETURN_IF_FAILED(nameUnnamed());
+    std::optional<bool> judged;
+    if (options_.durable) {
+      BALE_ASSIGN_OR_RETURN(judged, judgeWhatIsReplaced());
+      BALE_RETURN_IF_FAILED(file_.sync());
+    }
+    BALE_RETURN_IF_FAILED(nameUnnamed(judged));
   } else {
     BALE_RETURN_IF_FAILED(renameTemporaryOverWhatIsThere());
   }

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,22 +176,41 @@ TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
 }
 
 // A replaced file hands on its permission bits, and its owner and group
-// where the run may set them: a private file stays private.
-TEST_P(ReplacementFileTest, AReplacedFileKeepsItsModeAndOwner) {
-  scratch.write("private.viv", "old");
-  ::chmod((scratch / "private.viv").c_str(), 0640);
-  ASSERT_EQ(::chown((scratch / "private.viv").c_str(), 4321, 4322), 0);
+// where the run may set them: a private file stays private. Set-id and
+// sticky bits were given to the old contents, never to new ones.
+TEST_P(ReplacementFileTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"private.viv", 0640, 4321, 4322, 0640}, {"set-uid", 04755, 0, 0, 0755},
+      {"set-gid", 02755, 0, 4322, 0755},       {"all-bits", 07777, 4321, 4322, 0777},
+      {"sticky", 01644, 4321, 0, 0644},
+  };
   Folder folder = scratch.open();
-  Result<ReplacementFile> out = ReplacementFile::create(folder, "private.viv", "private.viv");
-  ASSERT_TRUE(out.ok());
-  ASSERT_TRUE(writeString(out.value(), "new").ok());
-  ASSERT_TRUE(out->commit().ok());
-  struct stat info {};
-  ASSERT_EQ(::stat((scratch / "private.viv").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(info.st_uid, 4321u);
-  EXPECT_EQ(info.st_gid, 4322u);
-  EXPECT_EQ(scratch.read("private.viv"), "new");
+  for (bool durable : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (durable ? ", durable" : ""));
+      scratch.write(c.name, "old");
+      ASSERT_EQ(::chown((scratch / c.name).c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod((scratch / c.name).c_str(), c.mode), 0);
+      Result<ReplacementFile> out =
+          ReplacementFile::create(folder, c.name, c.name, {.durable = durable});
+      ASSERT_TRUE(out.ok());
+      ASSERT_TRUE(writeString(out.value(), "new").ok());
+      ASSERT_TRUE(out->commit().ok());
+      struct stat info {};
+      ASSERT_EQ(::stat((scratch / c.name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.expected);
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+      EXPECT_EQ(scratch.read(c.name), "new");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Namings, ReplacementFileTest,
@@ -325,38 +343,38 @@ TEST(ReplacementFileSignals, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(scratch.read("car.viv"), "done");
 }
 
-// What a kill leaves in the instant between linking a finished file under a
-// temporary name and renaming it over the old one is removed by the next
-// run that writes in the folder: a temporary name nobody holds any more.
-TEST(ReplacementFileSweep, TheNextRunRemovesOnlyTemporariesNobodyHolds) {
+// A name's shape proves nothing: files named like the temporaries, however
+// old, unlocked or odd, are the user's, and a run in their folder, under
+// every way of naming its output, leaves each of them as it was.
+TEST(ReplacementFileLeftovers, NoRunRemovesAFileForItsName) {
   ScratchFolder scratch;
-  const char* kept[] = {".bale-Fresh123",    ".bale-Held4567", ".bale-short",   ".bale-NineLetter",
-                        "car.bale-Abcdefgh", ".bale-Linked12", ".bale-Folder12"};
-  for (const char* name : {".bale-Stale123", ".bale-Fresh123", ".bale-Held4567", ".bale-short",
-                           ".bale-NineLetter", "car.bale-Abcdefgh"}) {
-    scratch.write(name, "left over");
-  }
+  const char* files[] = {".bale-Stale123", ".bale-mynotes1", ".bale-Keep1234", "car.bale-Abcdefgh"};
+  for (const char* name : files) scratch.write(name, name);
   std::filesystem::create_symlink(scratch / ".bale-Stale123", scratch / ".bale-Linked12");
   std::filesystem::create_directory(scratch.path() / ".bale-Folder12");
   auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const char* name : {".bale-Stale123", ".bale-Held4567", ".bale-short", ".bale-NineLetter",
-                           "car.bale-Abcdefgh", ".bale-Folder12"}) {
+  for (const std::string& name : scratch.list()) {
     std::filesystem::last_write_time(scratch.path() / name, hourAgo);
   }
-  int held = ::open((scratch / ".bale-Held4567").c_str(), O_RDONLY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::vector<std::string> before = scratch.list();
 
-  // A fresh process, as the next run is: a process sweeps each folder once.
-  int status = testing::inChild([&] {
-    Folder folder = scratch.open();
-    Result<ReplacementFile> out = ReplacementFile::create(folder, "car.viv", "car.viv");
-    return out.ok() && out->commit().ok() ? 0 : 1;
-  });
-  ::close(held);
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(scratch.exists(".bale-Stale123"));
-  for (const char* name : kept) EXPECT_TRUE(scratch.exists(name)) << name;
+  for (Naming naming : {Naming::kLinkByHandle, Naming::kLinkThroughProc, Naming::kTemporaryName}) {
+    // A fresh process, as the next run is.
+    int status = testing::inChild([&] {
+      setNaming(naming);
+      Folder folder = scratch.open();
+      for (const char* name : {"car.viv", "car.viv"}) {
+        Result<ReplacementFile> out = ReplacementFile::create(folder, name, name);
+        if (!out.ok() || !writeString(out.value(), "new").ok() || !out->commit().ok()) return 1;
+      }
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << static_cast<int>(naming);
+  }
+  std::vector<std::string> after = scratch.list();
+  std::erase(after, "car.viv");
+  EXPECT_EQ(after, before);
+  for (const char* name : files) EXPECT_EQ(scratch.read(name), name);
 }
 
 // The mode follows the umask a run starts under, so each mask is tried in a

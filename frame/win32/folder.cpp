@@ -144,9 +144,22 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
   return Folder::adopt(held.back().release(), path);
 }
 
+// Here a folder has no one owner whose rights a run could take for a moment;
+// files are read with the run's own.
+Status Folder::readAsItsOwner() {
+  return {};
+}
+
 Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
   if (name.empty()) return makeFailure(kBadFileName, subject);
   return openForReadingAtPath(path_ + name, subject);
+}
+
+// The attributes of a link are its own, wherever it leads.
+bool Folder::holdsEntry(const std::string& name) const {
+  if (name.empty()) return false;
+  Result<std::wstring> wide = widePath(path_ + name, name);
+  return wide.ok() && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {

@@ -161,7 +161,7 @@ void ReplacementFile::discard() {
   (void)file_.close();
 }
 
-Status ReplacementFile::judgeWhatIsReplaced() {
+Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   const std::string& subject = file_.path();
   BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(folder_->path() + name_, subject));
   // Its protection is read as well: a file whose protection is hidden from
@@ -172,13 +172,13 @@ Status ReplacementFile::judgeWhatIsReplaced() {
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (old == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {};
+    if (error == ERROR_FILE_NOT_FOUND) return false;
     return failureFromWin32(error, subject);
   }
   OwnedHandle held(nativeHandle(old));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(old, &info)) return failureFromWin32(::GetLastError(), subject);
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return {};  // the link goes
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;  // the link goes
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     return makeFailure(kPathFileAccess, subject);
   }
@@ -189,7 +189,9 @@ Status ReplacementFile::judgeWhatIsReplaced() {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     return failureFromWin32(ERROR_ACCESS_DENIED, subject);
   }
-  return keepWhatWindowsKeeps(old, info.dwFileAttributes, win32Handle(file_.handle()), subject);
+  BALE_RETURN_IF_FAILED(
+      keepWhatWindowsKeeps(old, info.dwFileAttributes, win32Handle(file_.handle()), subject));
+  return true;
 }
 
 Status ReplacementFile::renameTemporary() {
@@ -220,8 +222,10 @@ Status ReplacementFile::renameTemporary() {
 
 Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
-  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  // What the file keeps of the old one is set before the sync, so that a
+  // power cut cannot name a file that lacks it.
   BALE_RETURN_IF_FAILED(judgeWhatIsReplaced());
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   BALE_RETURN_IF_FAILED(renameTemporary());
   done_ = true;
   // There is no folder to flush here; flushing the file once more after its

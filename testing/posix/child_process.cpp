@@ -1,6 +1,8 @@
 #include "testing/posix/child_process.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +43,24 @@ int withFileSizeLimit(unsigned long bytes, const std::function<int()>& body) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
     return body();
   });
+}
+
+NameSwapper::NameSwapper(const std::string& first, const std::string& second) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(125);
+    }
+    for (;;) ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
+  }
+  pid_ = child;
+}
+
+void NameSwapper::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace bale::testing

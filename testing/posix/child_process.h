@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace bale::testing {
 
@@ -16,5 +17,22 @@ int asOrdinaryUser(const std::function<int()>& body);
 // With files limited to `bytes`, the kernel's "file too large" standing in
 // for a full disk.
 int withFileSizeLimit(unsigned long bytes, const std::function<int()>& body);
+
+// An ordinary user who exchanges two names (RENAME_EXCHANGE) over and over,
+// in a child, until stopped; stopped at the end of its scope however a test
+// ends.
+class NameSwapper {
+ public:
+  NameSwapper(const std::string& first, const std::string& second);
+  ~NameSwapper() { stop(); }
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void stop();
+
+ private:
+  int pid_ = -1;
+};
 
 }  // namespace bale::testing

@@ -36,6 +36,7 @@ ProgramRun runProgram(const std::string& executable, const std::vector<std::stri
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(127);
+    if (options.folderDescriptor >= 0 && ::fchdir(options.folderDescriptor) != 0) ::_exit(127);
     for (const std::string& name : options.unsetEnv) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.setEnv) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
