@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# packages_test.sh OUT SOURCE VERSION
+# packages_test.sh OUT SOURCE VERSION APPSTREAM_PREFIX
 # Checks the Debian packages that release_build.sh made in OUT from SOURCE:
 # lintian finds nothing (overrides only with their reason), the build log
 # shows the hardening flags, each package holds what it should and its
@@ -10,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-out=$1 source=$2 version=$3
+out=$1 source=$2 version=$3 appstream=$4
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 cli=$out/baletools_${version}_$arch.deb
@@ -55,8 +55,8 @@ expect_contents "$desktop" "/usr/lib/$multiarch/baletools/baletools-qtframe.so" 
   /usr/share/applications/unbaler.desktop /usr/share/applications/balesmith.desktop \
   /usr/share/icons/hicolor/scalable/apps/unbaler.svg \
   /usr/share/icons/hicolor/scalable/apps/balesmith.svg \
-  /usr/share/metainfo/org.example.baletools.unbaler.metainfo.xml \
-  /usr/share/metainfo/org.example.baletools.balesmith.metainfo.xml \
+  "/usr/share/metainfo/$appstream.unbaler.metainfo.xml" \
+  "/usr/share/metainfo/$appstream.balesmith.metainfo.xml" \
   /usr/share/lintian/overrides/baletools-desktop \
   /usr/share/doc/baletools-desktop/copyright /usr/share/doc/baletools-desktop/changelog.gz
 
