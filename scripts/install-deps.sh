@@ -29,7 +29,8 @@ PACKAGES=(
   python3
   time
   # install, packages and the desktop: man pages, the MIME type and desktop
-  # entries, icons, and the real-desktop test under Xvfb
+  # entries, icons, software-centre metadata, shell completion, and the
+  # real-desktop test under Xvfb
   help2man
   groff-base
   desktop-file-utils
@@ -37,6 +38,8 @@ PACKAGES=(
   xdg-utils
   libfile-mimeinfo-perl
   librsvg2-bin
+  appstream
+  bash-completion
   xvfb
   xdotool
   imagemagick
@@ -54,6 +57,14 @@ PACKAGES=(
   unzip
   # the sources of the locales that give Wine the ANSI code pages under test
   locales
+  # the Debian packages: their build (build-essential is what
+  # dpkg-buildpackage takes for granted), lintian, the hardening flags in the
+  # build log, and what differs between two builds that should not
+  build-essential
+  debhelper
+  lintian
+  blhc
+  diffoscope-minimal
 )
 
 missing=()

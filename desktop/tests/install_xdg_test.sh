@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 
 build=$1 bindir=$2 datadir=$3 mandir=$4 moduledir=$5 mime_type=$6 shots=$7
 for tool in update-mime-database update-desktop-database desktop-file-validate xdg-mime \
-    mimetype rsvg-convert; do
+    mimetype rsvg-convert appstreamcli; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 mkdir -p "$shots"
@@ -53,6 +53,23 @@ for entry in "$data"/applications/*.desktop; do
   svg=$data/icons/hicolor/scalable/apps/$icon.svg
   [ -f "$svg" ] || fail "$(basename "$entry"): no icon $icon in hicolor"
   rsvg-convert -w 64 -h 64 "$svg" -o "$shots/icon-$icon.png" || fail "$svg does not render"
+done
+
+# Software centres: each program's metadata is valid, names its entry and,
+# for unbaler, the archives' type; the id is the file's name.
+metainfos=("$data"/metainfo/*.metainfo.xml)
+[ ${#metainfos[@]} -eq 2 ] || fail "metainfo files: ${metainfos[*]}"
+for metainfo in "${metainfos[@]}"; do
+  # Not even a pedantic remark.
+  complaints=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) \
+    && ! grep -q '^[A-Z]: ' <<<"$complaints" || fail "appstreamcli validate: $complaints"
+  id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+  [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || fail "$(basename "$metainfo") holds $id"
+  entry=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+  [ -f "$data/applications/$entry" ] || fail "$id launches $entry, which is not installed"
+  types=$(sed -n 's|.*<mediatype>\(.*\)</mediatype>.*|\1;|p' "$metainfo" | tr -d '\n')
+  [ "$types" = "$(sed -n 's/^MimeType=//p' "$data/applications/$entry")" ] \
+    || fail "$id provides the types '$types', unlike its entry $entry"
 done
 
 # Only unbaler opens archives; balesmith starts from a folder.

@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# packages_test.sh BUILD VERSION BINDIR DATADIR MANDIR MODULEDIR
-# Builds the two .deb files with cpack and checks what each holds and what it
-# depends on: `baletools` must run with no Qt at all, `baletools-desktop`
-# brings the dialog and must name every library its module loads. The folders
-# are the full ones the build was configured with.
+# packages_test.sh OUT SOURCE VERSION APPSTREAM_PREFIX
+# Checks the Debian packages that release_build.sh made in OUT from SOURCE:
+# lintian finds nothing (overrides only with their reason), the build log
+# shows the hardening flags, each package holds what it should and its
+# licence, `baletools` runs with no Qt at all while `baletools-desktop`
+# depends on every library its module loads, no maintainer script is
+# shipped, and both install with dpkg into a scratch root whose programs
+# do their job.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-build=$1 version=$2 bindir=$3 datadir=$4 mandir=$5 moduledir=$6
+out=$1 source=$2 version=$3 appstream=$4
 arch=$(dpkg --print-architecture)
-
-"${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
-  || { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
-cli=$scratch/out/baletools_${version}_$arch.deb
-desktop=$scratch/out/baletools-desktop_${version}_$arch.deb
-for deb in "$cli" "$desktop"; do
-  [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$scratch/out")"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+cli=$out/baletools_${version}_$arch.deb
+desktop=$out/baletools-desktop_${version}_$arch.deb
+changes=$out/baletools_${version}_$arch.changes
+for file in "$cli" "$desktop" "$changes"; do
+  [ -f "$file" ] || fail "the build made no $(basename "$file"): $(ls "$out")"
 done
+
+# lintian, everything it has down to pedantic; an override must say why.
+findings=$(lintian --fail-on none -I -E -L +pedantic "$changes" 2>&1 \
+  | grep -v '^running with root privileges' || true)
+[ -z "$findings" ] || fail "lintian:"$'\n'"$findings"
+for overrides in "$source"/debian/*lintian-overrides; do
+  [ -e "$overrides" ] || continue
+  awk '/^#/ { reason = 1; next } /^$/ { reason = 0; next }
+    !reason { print FILENAME ": no comment says why: " $0; bad = 1 } END { exit bad }' \
+    "$overrides" || fail "an override without its reason"
+done
+
+# blhc reads the compiler and linker lines of the build for the flags of
+# hardening=+all.
+complaints=$(blhc --all "$out/build.log" 2>&1) || fail "blhc:"$'\n'"$complaints"
 
 # Regular files only, without the leading "." dpkg-deb prints.
 contents() { dpkg-deb -c "$1" | awk '/^-/ { sub(/^\./, "", $6); print $6 }' | sort; }
@@ -28,13 +45,30 @@ expect_contents() {
   [ "$actual" = "$expected" ] \
     || fail "$(basename "$deb") holds:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
 }
-expect_contents "$cli" "$bindir/unbaler" "$bindir/balesmith" \
-  "$mandir/man1/unbaler.1.gz" "$mandir/man1/balesmith.1.gz" \
-  "$datadir/mime/packages/baletools.xml"
-expect_contents "$desktop" "$moduledir/baletools-qtframe.so" \
-  "$datadir/applications/unbaler.desktop" "$datadir/applications/balesmith.desktop" \
-  "$datadir/icons/hicolor/scalable/apps/unbaler.svg" \
-  "$datadir/icons/hicolor/scalable/apps/balesmith.svg"
+expect_contents "$cli" /usr/bin/unbaler /usr/bin/balesmith \
+  /usr/share/man/man1/unbaler.1.gz /usr/share/man/man1/balesmith.1.gz \
+  /usr/share/bash-completion/completions/unbaler \
+  /usr/share/bash-completion/completions/balesmith \
+  /usr/share/mime/packages/baletools.xml \
+  /usr/share/doc/baletools/copyright /usr/share/doc/baletools/changelog.gz
+expect_contents "$desktop" "/usr/lib/$multiarch/baletools/baletools-qtframe.so" \
+  /usr/share/applications/unbaler.desktop /usr/share/applications/balesmith.desktop \
+  /usr/share/icons/hicolor/scalable/apps/unbaler.svg \
+  /usr/share/icons/hicolor/scalable/apps/balesmith.svg \
+  "/usr/share/metainfo/$appstream.unbaler.metainfo.xml" \
+  "/usr/share/metainfo/$appstream.balesmith.metainfo.xml" \
+  /usr/share/lintian/overrides/baletools-desktop \
+  /usr/share/doc/baletools-desktop/copyright /usr/share/doc/baletools-desktop/changelog.gz
+
+# The databases are refreshed by dpkg's file triggers of the packages that
+# own them, so no package of ours carries a maintainer script.
+for deb in "$cli" "$desktop"; do
+  members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+  [ "$members" = "control md5sums " ] || fail "$(basename "$deb") has control members: $members"
+done
+for folder in /usr/share/mime/packages /usr/share/applications /usr/share/icons/hicolor; do
+  grep -q "^$folder " /var/lib/dpkg/triggers/File || fail "no dpkg trigger watches $folder"
+done
 
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$cli" Package)" = baletools ] || fail "the command-line package is not 'baletools'"
@@ -48,14 +82,26 @@ if grep -qi qt <<<"$cli_depends"; then fail "baletools depends on Qt: $cli_depen
 grep -qF "baletools (= $version)" <<<"$desktop_depends" \
   || fail "baletools-desktop does not pin baletools $version: $desktop_depends"
 
+# Each package's copyright file gives the MIT licence of LICENSE, word for
+# word.
+licence_words() { sed -n '/^Permission is hereby granted/,$p' "$1" | tr -s ' \n' '  '; }
+mkdir -p "$scratch/tree"
+for deb in "$cli" "$desktop"; do
+  tree=$scratch/tree/$(field "$deb" Package)
+  dpkg-deb -x "$deb" "$tree"
+  copyright=$tree/usr/share/doc/$(field "$deb" Package)/copyright
+  grep -qx 'License: MIT' "$copyright" || fail "$copyright names no MIT licence"
+  sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' \
+    >"$scratch/copyright-licence"
+  [ "$(licence_words "$scratch/copyright-licence")" = "$(licence_words "$source/LICENSE")" ] \
+    || fail "the licence in $(basename "$deb")'s copyright file differs from LICENSE"
+done
+
 # Every library a binary of a package needs comes from a package it depends
 # on, the desktop package counting what baletools brings.
-depends_names() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/[ (].*//'; }
+depends_names() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/[ (].*//'; }
 check_needed() {
-  local deb=$1 allowed=$2 tree binary soname owner
-  tree=$scratch/tree/$(basename "$deb")
-  mkdir -p "$tree"
-  dpkg-deb -x "$deb" "$tree"
+  local tree=$1 allowed=$2 binary soname owner
   while IFS= read -r binary; do
     cmp -s -n 4 "$binary" <(printf '\177ELF') || continue
     echo "$binary" >>"$scratch/elf-files"
@@ -63,27 +109,50 @@ check_needed() {
       owner=$(dpkg -S "*/$soname" 2>/dev/null | sed -n "s/^\([^:,]*\):$arch: .*/\1/p" | head -n 1)
       [ -n "$owner" ] || fail "no installed package holds $soname, needed by ${binary#"$tree"}"
       grep -qx "$owner" <<<"$allowed" \
-        || fail "${binary#"$tree"} needs $soname from $owner, which $(basename "$deb") does not depend on"
+        || fail "${binary#"$tree"} needs $soname from $owner, which its package does not depend on"
     done
   done < <(find "$tree" -type f)
 }
-check_needed "$cli" "$(depends_names "$cli_depends")"
-check_needed "$desktop" "$(depends_names "$desktop_depends"; depends_names "$cli_depends")"
+check_needed "$scratch/tree/baletools" "$(depends_names "$cli_depends")"
+check_needed "$scratch/tree/baletools-desktop" \
+  "$(depends_names "$desktop_depends"; depends_names "$cli_depends")"
 
 # The C library version asked for covers every versioned symbol used.
 needed_glibc=$(xargs -d '\n' objdump -T <"$scratch/elf-files" \
   | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+for depends in "$cli_depends" "$desktop_depends"; do
+  declared_glibc=$(sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p' <<<"$depends")
+  [ -n "$declared_glibc" ] || fail "no minimum libc6 version in: $depends"
+done
 declared_glibc=$(sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p' <<<"$cli_depends")
-[ -n "$declared_glibc" ] || fail "baletools gives no minimum libc6 version: $cli_depends"
 dpkg --compare-versions "$declared_glibc" ge "$needed_glibc" \
   || fail "the binaries use GLIBC_$needed_glibc but baletools asks only libc6 >= $declared_glibc"
 
-# The command-line package alone does its job: no module beside it, no Qt.
-unpacked=$scratch/tree/$(basename "$cli")
-"$unpacked$bindir/unbaler" --version | grep -qx "unbaler $version" \
-  || fail "the packaged unbaler does not report version $version"
-mkdir "$scratch/run"
+# Installed with dpkg into an empty scratch root: dpkg takes both and
+# knows their files; the dependencies live on this machine, not there.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg --root="$root" --force-depends -i "$cli" "$desktop" >"$scratch/dpkg.log" 2>&1 \
+  || fail "dpkg -i into the scratch root failed: $(cat "$scratch/dpkg.log")"
+for package in baletools baletools-desktop; do
+  [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' "$package")" \
+    = "install ok installed $version" ] || fail "$package is not installed in the scratch root"
+done
+dpkg-query --admindir="$root/var/lib/dpkg" -L baletools | grep -qx /usr/bin/unbaler \
+  || fail "dpkg does not list /usr/bin/unbaler as baletools'"
+
+# The programs from there do their job, unbaler with no module in reach.
+"$root/usr/bin/unbaler" --version | grep -qx "unbaler $version" \
+  || fail "the installed unbaler does not report version $version"
+"$scratch/tree/baletools/usr/bin/unbaler" --version >/dev/null \
+  || fail "baletools' unbaler does not start without the desktop package"
+mkdir "$scratch/run" "$scratch/build"
 make_archive "$scratch/run/car.viv" carp.txt "made-up text" dash.fce "made-up shape"
-(cd / && "$unpacked$bindir/unbaler" "$scratch/run/car.viv") || fail "the packaged unbaler failed"
-[ "$(cat "$scratch/run/dash.fce")" = "made-up shape" ] || fail "the packaged unbaler wrote no dash.fce"
-echo "baletools and baletools-desktop $version: contents and Depends as expected"
+(cd / && "$root/usr/bin/unbaler" "$scratch/run/car.viv") || fail "the installed unbaler failed"
+[ "$(cat "$scratch/run/dash.fce")" = "made-up shape" ] || fail "the installed unbaler wrote no dash.fce"
+cp "$scratch/run/carp.txt" "$scratch/run/dash.fce" "$scratch/build/"
+(cd / && "$root/usr/bin/balesmith" "$scratch/build") || fail "the installed balesmith failed"
+cmp -s "$scratch/build/car.viv" "$scratch/run/car.viv" \
+  || fail "the installed balesmith did not rebuild the same car.viv"
+echo "baletools and baletools-desktop $version: lintian clean, hardened, contents and Depends as expected, installed and run"

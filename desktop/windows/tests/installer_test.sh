@@ -24,11 +24,11 @@ make_archive "$scratch/refused.viv" carp.txt "made-up text" '..\x' "outside"
 listing="      49       12 carp.txt
       61       13 car.fce"
 
-# The zip: the two programs and the README under one folder, runnable from
-# wherever it is unpacked.
+# The zip: the two programs, the README and the licence under one folder,
+# runnable from wherever it is unpacked.
 top=baletools-$version-win64
 [ "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" = \
-  "$top/README.txt $top/bin/ $top/bin/balesmith.exe $top/bin/unbaler.exe " ] \
+  "$top/ $top/LICENSE.txt $top/README.txt $top/bin/ $top/bin/balesmith.exe $top/bin/unbaler.exe " ] \
   || fail "the zip holds: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unzip -q "$zip" -d "$scratch/portable"
 [ "$(wine "$scratch/portable/$top/bin/unbaler.exe" --list "$(winepath -w "$scratch/car.viv")" \
@@ -120,7 +120,8 @@ for round in first second; do
   [ "$round" = first ] || wine reg add "$uninstall" /v Leftover /d 1 /f >/dev/null 2>&1
   wine "$setup" /S || fail "the $round silent install failed"
   added=$(comm -13 "$scratch/files.before" <(files) | tr '\n' '|')
-  [ "$added" = "./Program Files/baletools|./Program Files/baletools/README.txt|\
+  [ "$added" = "./Program Files/baletools|./Program Files/baletools/LICENSE.txt|\
+./Program Files/baletools/README.txt|\
 ./Program Files/baletools/Uninstall.exe|./Program Files/baletools/bin|\
 ./Program Files/baletools/bin/balesmith.exe|./Program Files/baletools/bin/unbaler.exe|\
 ./$menu|./$menu/Balesmith.lnk|./$menu/Unbaler.lnk|./$menu/Uninstall.lnk|" ] \

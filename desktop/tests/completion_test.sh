@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# completion_test.sh BUILD DATADIR
+# Installs the command-line component into a scratch DESTDIR and completes
+# command lines in a bash that has bash-completion loaded and that data
+# folder in XDG_DATA_DIRS: the completions are found where they are
+# installed, offer the options, .viv archives (and folders) to unbaler, and
+# files and folders to balesmith.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+build=$1 datadir=$2
+loader=/usr/share/bash-completion/bash_completion
+[ -f "$loader" ] || { echo "SKIP: bash-completion is not installed"; exit 77; }
+
+root=$scratch/root
+DESTDIR=$root "${CMAKE:-cmake}" --install "$build" --component baletools >"$scratch/install.log" \
+  || { cat "$scratch/install.log"; fail "cmake --install failed"; }
+
+work=$scratch/work
+mkdir -p "$work/sub" "$work/Archives.d"
+touch "$work/car.viv" "$work/SHOUT.VIV" "$work/Mixed.Viv" "$work/notes.txt" "$work/-dash.viv" \
+  "$work/sub/inner.viv"
+
+# complete LINE: what bash-completion offers at the end of LINE, sorted, one
+# per line; a folder ends in "/" as readline shows it.
+complete_line() {
+  # shellcheck disable=SC2016
+  XDG_DATA_DIRS=$root$datadir BASH_COMPLETION_USER_DIR=$scratch/none LINE=$1 \
+    bash --norc --noprofile -c '
+    source "$0"
+    read -ra COMP_WORDS <<<"$LINE"
+    [[ $LINE == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$LINE COMP_POINT=${#LINE}
+    __load_completion "${COMP_WORDS[0]}" || { echo "no completion found" >&2; exit 1; }
+    function=$(complete -p "${COMP_WORDS[0]}" | sed -n "s/.*-F \([^ ]*\).*/\1/p")
+    "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    for reply in "${COMPREPLY[@]}"; do
+      if [[ -d $reply ]]; then echo "$reply/"; else echo "$reply"; fi
+    done | LC_ALL=C sort' "$loader"
+}
+
+cases=(
+  # line                expected, sorted
+  "unbaler |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
+  "unbaler --l|--list"
+  "unbaler -|--desktop --help --list --version"
+  "unbaler --list |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
+  "unbaler --desktop S|SHOUT.VIV"
+  "unbaler sub/|sub/inner.viv"
+  "unbaler -- -|-dash.viv"
+  "unbaler car.viv |"
+  "unbaler --version |"
+  "balesmith |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv notes.txt sub/"
+  "balesmith --d|--desktop"
+  "balesmith --l|"
+  "balesmith --desktop n|notes.txt"
+  "balesmith sub |"
+)
+for case in "${cases[@]}"; do
+  line=${case%%|*} expected=${case#*|}
+  answer=$(cd "$work" && complete_line "$line" | tr '\n' ' ' | sed 's/ $//') \
+    || fail "'$line' could not be completed"
+  [ "$answer" = "$expected" ] || fail "'$line' completes to '$answer', not '$expected'"
+done
+echo "${#cases[@]} command lines complete as expected"

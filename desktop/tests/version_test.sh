@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# version_test.sh SOURCE VERSION UNBALER BALESMITH METAINFO...
+# The version set in CMake is the one CHANGELOG.md and debian/changelog
+# begin with, the programs report and the AppStream metadata releases; the
+# two changelogs hold the same releases, dates and items, in the same order.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+source=$1 version=$2 unbaler=$3 balesmith=$4
+shift 4
+
+# One line per release: "VERSION DATE | item | item ...", spaces squeezed.
+markdown_releases() {
+  awk '
+    function flush() { if (entry != "") print entry; entry = "" }
+    /^## / { flush(); entry = $2 " " $4; next }
+    entry == "" { next }
+    /^- / { entry = entry " |"; sub(/^- /, "") }
+    /^  / || /^[^ #]/ { entry = entry " " $0 }
+    END { flush() }' "$1" | tr -s ' '
+}
+debian_releases() {
+  awk '
+    function flush() { if (entry != "") print entry; entry = "" }
+    /^[a-z0-9]/ { flush(); version = $2; gsub(/[()]/, "", version); entry = ""; items = ""; next }
+    /^  \* / { items = items " |"; sub(/^  \* /, ""); items = items " " $0; next }
+    /^    / { items = items " " $0; next }
+    /^ -- / {
+      # The date as written, whatever its offset: "Thu, 17 Dec 2026 ...".
+      split($0, halves, ">  ")
+      split(halves[2], when, " ")
+      cmd = "date -d \"" when[2] " " when[3] " " when[4] "\" +%F"
+      cmd | getline day
+      close(cmd)
+      entry = version " " day items
+    }
+    END { flush() }' "$1" | tr -s ' '
+}
+markdown=$(markdown_releases "$source/CHANGELOG.md")
+debian=$(debian_releases "$source/debian/changelog")
+[ -n "$markdown" ] || fail "CHANGELOG.md holds no release"
+[ "$markdown" = "$debian" ] \
+  || fail "CHANGELOG.md and debian/changelog differ:"$'\n'"$(diff <(echo "$markdown") <(echo "$debian"))"
+
+read -r newest date _ <<<"$markdown"
+[ "$newest" = "$version" ] || fail "CHANGELOG.md begins with $newest, CMake says $version"
+debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+[ "$debian_version" = "$version" ] || fail "debian/changelog says $debian_version, CMake says $version"
+
+for program in "$unbaler" "$balesmith"; do
+  answer=$("$program" --version)
+  [ "$answer" = "$(basename "$program") $version" ] || fail "$program --version says '$answer'"
+done
+
+for metainfo in "$@"; do
+  release=$(grep -o '<release [^>]*>' "$metainfo")
+  [ "$release" = "<release version=\"$version\" date=\"$date\"/>" ] \
+    || fail "$(basename "$metainfo") has $release, not $version of $date"
+done
+echo "version $version of $date everywhere; the changelogs agree on $(wc -l <<<"$markdown") releases"
