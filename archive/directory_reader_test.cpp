@@ -147,7 +147,7 @@ TEST(DirectoryReader, ANameLongerThanTheLimitIsRefusedAsSoonAsSeen) {
   struct Case {
     const char* what;
     std::string bytes;
-    int number;
+    FailureNumber number;
   };
   const Case cases[] = {
       {"one byte too long, then the file ends",

@@ -120,7 +120,7 @@ TEST_F(ArchiveAssembly, AMemberThatShrankOrVanishedKeepsTheOldArchive) {
   struct Case {
     const char* what;
     void (*change)(ScratchFolder&);
-    int number;
+    FailureNumber number;
   };
   const Case cases[] = {
       {"shrank", [](ScratchFolder& f) { f.write("dash.fce", "12"); }, kPastEndOfFile},
@@ -153,9 +153,9 @@ TEST_F(ArchiveAssembly, DiskFullKeepsTheOldArchiveAndLeavesNoTemporary) {
   std::vector<FoundMember> found = {member("car.fce", patternBytes(300'000, 5))};
   int status = testing::withFileSizeLimit(100'000, [&] {
     Status result = assemble(found);
-    return result.ok() ? 0 : result.failure().number;
+    return result.ok() ? 0 : numberValue(result.failure().number);
   });
-  EXPECT_EQ(status, kDiskFull);
+  EXPECT_EQ(status, numberValue(kDiskFull));
   EXPECT_EQ(folder.read("car.viv"), "old archive");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv"}));
 }
@@ -170,9 +170,9 @@ TEST_F(ArchiveAssembly, AMemberThatBecameUnreadableIsPermissionDenied) {
   ::chmod((folder / "dash.fce").c_str(), 0000);
   int status = testing::asOrdinaryUser([&] {
     Status result = assemble(found);
-    return result.ok() ? 0 : result.failure().number;
+    return result.ok() ? 0 : numberValue(result.failure().number);
   });
-  EXPECT_EQ(status, kPermissionDenied);
+  EXPECT_EQ(status, numberValue(kPermissionDenied));
   EXPECT_EQ(folder.read("car.viv"), "old archive");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "dash.fce"}));
 }

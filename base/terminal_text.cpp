@@ -145,11 +145,4 @@ std::string terminalSafe(std::string_view text) {
   return out;
 }
 
-std::string terminalReport(const Failure& failure) {
-  std::string text = failureCode(failure);
-  if (!failure.subject.empty()) text += ": " + terminalSafe(failure.subject);
-  if (!failure.systemMessage.empty()) text += " (" + terminalSafe(failure.systemMessage) + ")";
-  return text;
-}
-
 }  // namespace bale

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/failure.h"
-
 namespace bale {
 
 // The most bytes of a name or path that a line or a box shows. A longer one
@@ -23,8 +21,5 @@ std::string shownText(std::string_view text);
 // valid UTF-8 as \ooo. Everything else, other scripts included, stays.
 // Cut and marked as shownText cuts it.
 std::string terminalSafe(std::string_view text);
-
-// failureReport with the subject escaped, for the failure's terminal line.
-std::string terminalReport(const Failure& failure);
 
 }  // namespace bale

@@ -76,19 +76,6 @@ TEST(TerminalSafe, ALongNameIsCutAtAFixedLengthAndMarked) {
     for (std::size_t i = 0; i < kLongestShown; ++i) escaped += "\\n";
     return escaped;
   }() + std::string(kCutMark));
-  Failure failure = makeFailure(kBadFileName, limit + "b", limit + "c");
-  const std::string cut = limit + std::string(kCutMark);
-  EXPECT_EQ(failureReport(failure),
-            "Error # 52 : Bad file name or number: " + cut + " (" + cut + ")");
-  EXPECT_EQ(terminalReport(failure), failureReport(failure));
-}
-
-TEST(TerminalSafe, TheReportEscapesWhatCameFromOutside) {
-  EXPECT_EQ(terminalReport(makeFailure(kBadFileName, "../a\nb")),
-            "Error # 52 : Bad file name or number: ../a\\nb");
-  EXPECT_EQ(terminalReport(makeFailure(kDeviceIoError, "car.fce", "Input/output error")),
-            "Error # 57 : Device I/O error: car.fce (Input/output error)");
-  EXPECT_EQ(terminalReport(makeFailure(kDiskFull)), "Error # 61 : Disk full");
 }
 
 }  // namespace

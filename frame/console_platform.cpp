@@ -21,7 +21,7 @@ void ConsolePlatform::errorBox(const std::string& text, const std::string&,
 }
 
 void ConsolePlatform::reportFailure(const Failure& failure) {
-  std::cerr << command_ << ": " << terminalReport(failure) << std::endl;
+  std::cerr << command_ << ": " << failureReport(failure, ShownIn::kTerminal) << std::endl;
 }
 
 void ConsolePlatform::note(const std::string& text) {

@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bale::MemorySource source(mutable_bytes);
     bale::Result<bale::DirectoryReader> reader =
         bale::DirectoryReader::check(source, "input", blockLength);
-    int answer = reader.ok() ? 0 : reader.failure().number;
+    int answer = reader.ok() ? 0 : bale::numberValue(reader.failure().number);
     check(outcome == -1 || outcome == answer);
     outcome = answer;
     if (!reader.ok()) {
-      int number = reader.failure().number;
+      bale::FailureNumber number = reader.failure().number;
       check(number == bale::kPastEndOfFile ||
             (number == bale::kBadFileName &&
              reader.failure().subject.size() == bale::kLongestName + 1));

@@ -56,8 +56,6 @@ Sandbox& sandbox() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::set<int> known(std::begin(bale::kFailureNumbers),
-                                   std::end(bale::kFailureNumbers));
   Sandbox& place = sandbox();
   fs::remove_all(place.box);
   fs::create_directory(place.box);
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FuzzPlatform platform(archive.string());
   bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
-  if (!status.ok() && known.count(status.failure().number) == 0) std::abort();
+  if (!status.ok() && !bale::failureKind(status.failure().number)) std::abort();
 
   // The sandbox's root holds the box alone; inside the box only the
   // archive, the folder we made and files named by members: no link, no

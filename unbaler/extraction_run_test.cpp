@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "archive/directory_reader.h"
 #include "testing/recording_platform.h"
@@ -57,13 +58,23 @@ class ExtractionRun : public ::testing::Test {
 
 // How a run on the car.viv in `fresh` ended, and what else is there after it.
 struct Outcome {
-  int number;  // 0 when it succeeded
+  std::optional<FailureNumber> number;  // none when it succeeded
   std::vector<std::string> written;
   bool operator==(const Outcome&) const = default;
 };
 
 void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "failure " << outcome.number << " with " << outcome.written.size() << " outputs";
+  if (outcome.number) {
+    *out << "failure " << *outcome.number;
+  } else {
+    *out << "success";
+  }
+  *out << " with " << outcome.written.size() << " outputs";
+}
+
+std::optional<FailureNumber> numberOf(const Status& status) {
+  if (status.ok()) return std::nullopt;
+  return status.failure().number;
 }
 
 Outcome extractIn(const ScratchFolder& fresh) {
@@ -71,7 +82,7 @@ Outcome extractIn(const ScratchFolder& fresh) {
   Status status = runExtraction(run, unbalerDesign());
   std::vector<std::string> names = fresh.list();
   std::erase(names, "car.viv");
-  return {status.ok() ? 0 : status.failure().number, names};
+  return {numberOf(status), names};
 }
 
 std::string header(std::uint32_t count) {
@@ -149,15 +160,21 @@ TEST_F(ExtractionRun, WritesIntoAnExistingSubFolder) {
 struct FailureCase {
   const char* what;
   std::vector<testing::TestMember> members;
-  int number;
+  FailureNumber number;
   std::vector<std::string> written;  // outputs present afterwards, sorted
 };
 
 TEST_F(ExtractionRun, StopsAtTheFailingMemberWithTheMembersBeforeItWritten) {
   const FailureCase cases[] = {
-      {"refused absolute name", {{"a.txt", "1"}, {"/car.fce", "2"}, {"b.txt", "3"}}, 52, {"a.txt"}},
-      {"refused drive name", {{"a.txt", "1"}, {"C:car.fce", "2"}}, 52, {"a.txt"}},
-      {"refused parent name", {{"a.txt", "1"}, {"sub\\..\\..\\car.fce", "2"}}, 52, {"a.txt"}},
+      {"refused absolute name",
+       {{"a.txt", "1"}, {"/car.fce", "2"}, {"b.txt", "3"}},
+       kBadFileName,
+       {"a.txt"}},
+      {"refused drive name", {{"a.txt", "1"}, {"C:car.fce", "2"}}, kBadFileName, {"a.txt"}},
+      {"refused parent name",
+       {{"a.txt", "1"}, {"sub\\..\\..\\car.fce", "2"}},
+       kBadFileName,
+       {"a.txt"}},
       {"missing sub-folder",
        {{"a.txt", "1"}, {"nosub\\car.fce", "2"}, {"b.txt", "3"}},
        kPathNotFound,
@@ -203,14 +220,14 @@ TEST_F(ExtractionRun, ATruncatedDirectoryWritesNothing) {
 TEST_F(ExtractionRun, NeverReplacesTheArchive) {
   struct Case {
     const char* member;
-    int number;  // 0: extracted
+    std::optional<FailureNumber> number;  // none: extracted
   };
   const Case cases[] = {
       {"car.viv", kPathFileAccess},
       {"hard.viv", kPathFileAccess},
       {"picked.viv", kPathFileAccess},
       {"./picked.viv", kPathFileAccess},
-      {"alias.viv", 0},
+      {"alias.viv", {}},
   };
   for (const Case& c : cases) {
     ScratchFolder fresh;
@@ -221,10 +238,10 @@ TEST_F(ExtractionRun, NeverReplacesTheArchive) {
     std::filesystem::create_symlink("car.viv", fresh / "alias.viv");
     RecordingPlatform run(fresh / "picked.viv");
     Status status = runExtraction(run, unbalerDesign());
-    EXPECT_EQ(status.ok() ? 0 : status.failure().number, c.number) << c.member;
+    EXPECT_EQ(numberOf(status), c.number) << c.member;
     EXPECT_EQ(fresh.read("car.viv"), bytes) << c.member;
     EXPECT_TRUE(std::filesystem::is_symlink(fresh / "picked.viv")) << c.member;
-    if (c.number == 0) {
+    if (!c.number) {
       EXPECT_FALSE(std::filesystem::is_symlink(fresh / "alias.viv"));
       EXPECT_EQ(fresh.read("alias.viv"), "zz");
     }
@@ -242,7 +259,7 @@ TEST_F(ExtractionRun, ADirectoryOfEmptyNamesIsReadWholeBeforeAnyMember) {
     std::uint32_t count;
     std::string first;  // the first entry's name
     std::uint64_t cut;  // bytes missing at the end
-    int number;
+    FailureNumber number;
     std::vector<std::string> written;
   };
   const Case cases[] = {
@@ -340,7 +357,7 @@ TEST_F(ExtractionRun, OutputsTheUserMayNotWriteArePermissionDeniedWithTheMembers
   struct Case {
     const char* what;
     std::string archive;
-    int number;
+    FailureNumber number;
   };
   const Case cases[] = {
       {"read-only folder", folder / "car.viv", kPermissionDenied},
@@ -350,9 +367,9 @@ TEST_F(ExtractionRun, OutputsTheUserMayNotWriteArePermissionDeniedWithTheMembers
     int status = testing::asOrdinaryUser([&] {
       RecordingPlatform run(c.archive);
       Status result = runExtraction(run, unbalerDesign());
-      return result.ok() ? 0 : result.failure().number;
+      return result.ok() ? 0 : numberValue(result.failure().number);
     });
-    EXPECT_EQ(status, c.number) << c.what;
+    EXPECT_EQ(status, numberValue(c.number)) << c.what;
   }
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
   EXPECT_EQ(writable.read("ok.txt"), "1");
@@ -380,9 +397,9 @@ TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
   int status = testing::withFileSizeLimit(100'000, [&] {
     RecordingPlatform run(folder / "car.viv");
     Status result = runExtraction(run, unbalerDesign());
-    return result.ok() ? 0 : result.failure().number;
+    return result.ok() ? 0 : numberValue(result.failure().number);
   });
-  EXPECT_EQ(status, kDiskFull);
+  EXPECT_EQ(status, numberValue(kDiskFull));
   EXPECT_EQ(folder.read("a.txt"), "first");
   EXPECT_EQ(folder.read("big.bin"), "old contents");
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"a.txt", "big.bin", "car.viv"}));
@@ -400,9 +417,9 @@ TEST_F(ExtractionRun, AFolderThatCannotBeEnteredEndsTheRun) {
   int number = testing::asOrdinaryUser([&] {
     RecordingPlatform run(folder / "shut/car.viv");
     Status status = runExtraction(run, unbalerDesign());
-    return status.ok() ? 0 : status.failure().number;
+    return status.ok() ? 0 : numberValue(status.failure().number);
   });
-  EXPECT_EQ(number, kPermissionDenied);
+  EXPECT_EQ(number, numberValue(kPermissionDenied));
   EXPECT_TRUE(elsewhere.list().empty());
 }
 

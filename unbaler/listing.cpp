@@ -44,7 +44,7 @@ int listArchive(const std::string& path, const std::string& command, std::ostrea
                 std::ostream& err) {
   Status status = listInto(path, command, out, err);
   if (status.ok()) return 0;
-  err << command << ": " << terminalReport(status.failure()) << '\n';
+  err << command << ": " << failureReport(status.failure(), ShownIn::kTerminal) << '\n';
   return 1;
 }
 

@@ -119,7 +119,7 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     std::string shown;
     // Windows refuses control bytes and markup in a name before it looks at
     // the data, and a backslash there separates folders.
-    int numberOnWindows = kPastEndOfFile;
+    FailureNumber numberOnWindows = kPastEndOfFile;
     // Windows refuses a name as it sees it, the bytes taken in code page
     // 1252: so a refusal shows it, where it differs.
     const char* refusedOnWindows = nullptr;
@@ -160,9 +160,9 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
     EXPECT_EQ(past.exitStatus, 1);
 #ifdef _WIN32
-    const int number = c.numberOnWindows;
+    const FailureNumber number = c.numberOnWindows;
 #else
-    const int number = kPastEndOfFile;
+    const FailureNumber number = kPastEndOfFile;
 #endif
     EXPECT_EQ(past.err, "unbaler: " + failureCode(makeFailure(number)) + ": " + c.shown + "\n");
 

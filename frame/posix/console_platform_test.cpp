@@ -79,7 +79,7 @@ TEST_F(ConsolePickTest, NoChangeDirKeepsTheCurrentFolderButNotTheRunsFolder) {
 struct MissingCase {
   const char* label;
   std::string given;  // relative to the scratch folder
-  int number;
+  FailureNumber number;
 };
 
 void PrintTo(const MissingCase& c, std::ostream* out) {

@@ -111,9 +111,9 @@ TEST_P(CopyRangeTest, FileSizeLimitIsDiskFullOnTheOutput) {
     if (!out.ok()) return 3;
     Status copied = GetParam().copy(from.value(), 0, out->file(), source.size());
     if (copied.ok()) return 0;
-    return copied.failure().subject == outPath ? copied.failure().number : 1;
+    return copied.failure().subject == outPath ? numberValue(copied.failure().number) : 1;
   });
-  EXPECT_EQ(status, kDiskFull);
+  EXPECT_EQ(status, numberValue(kDiskFull));
 }
 
 INSTANTIATE_TEST_SUITE_P(Copiers, CopyRangeTest,

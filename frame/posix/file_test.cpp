@@ -25,7 +25,7 @@ using ::bale::testing::ScratchFolder;
 struct ErrnoCase {
   const char* label;
   std::string name;
-  int number;
+  FailureNumber number;
 };
 
 void PrintTo(const ErrnoCase& c, std::ostream* out) {
@@ -89,9 +89,9 @@ TEST(FileTest, PipeNamedLikeAFileIsRefusedWithoutBlocking) {
   int status = testing::inChild([&] {
     ::alarm(20);
     Result<File> opened = File::openForReading(pipe);
-    return opened.ok() ? 0 : opened.failure().number;
+    return opened.ok() ? 0 : numberValue(opened.failure().number);
   });
-  EXPECT_EQ(status, kPathFileAccess) << "-1: the open blocked";
+  EXPECT_EQ(status, numberValue(kPathFileAccess)) << "-1: the open blocked";
 }
 
 // Root reads everything, so the refusals come from a child that gave it up.
@@ -106,9 +106,9 @@ TEST(FileTest, WhatTheUserMayNotReachIsPermissionDenied) {
   for (const std::string& path : {scratch / "secret.viv", scratch / "closed/car.viv"}) {
     int status = testing::asOrdinaryUser([&] {
       Result<File> opened = File::openForReading(path);
-      return opened.ok() ? 0 : opened.failure().number;
+      return opened.ok() ? 0 : numberValue(opened.failure().number);
     });
-    EXPECT_EQ(status, kPermissionDenied) << path;
+    EXPECT_EQ(status, numberValue(kPermissionDenied)) << path;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "testing/posix/child_process.h"
@@ -42,15 +43,15 @@ class BeneathTest : public ::testing::Test {
 TEST_F(BeneathTest, ResolvesInsideAndRefusesWhatLeadsOut) {
   struct Case {
     std::string relative;
-    int byKernel;  // 0: opened
-    int byWalk;    // the walk refuses every link
+    std::optional<FailureNumber> byKernel;  // none: opened
+    std::optional<FailureNumber> byWalk;    // the walk refuses every link
   };
   const Case cases[] = {
-      {"sub", 0, 0},
-      {"sub/deeper", 0, 0},
-      {"./sub//deeper/", 0, 0},
-      {"inward", 0, kPathFileAccess},
-      {"inward/deeper", 0, kPathFileAccess},
+      {"sub", {}, {}},
+      {"sub/deeper", {}, {}},
+      {"./sub//deeper/", {}, {}},
+      {"inward", {}, kPathFileAccess},
+      {"inward/deeper", {}, kPathFileAccess},
       {"outward", kPathFileAccess, kPathFileAccess},
       {"absolute", kPathFileAccess, kPathFileAccess},
       {"climbing", kPathFileAccess, kPathFileAccess},
@@ -63,15 +64,16 @@ TEST_F(BeneathTest, ResolvesInsideAndRefusesWhatLeadsOut) {
   const Folder sub = scratch.open("box/sub");
   for (const Case& c : cases) {
     for (auto [resolver, expected] :
-         {std::pair<Resolver, int>{&byKernel, c.byKernel}, {&openBeneathByWalk, c.byWalk}}) {
+         {std::pair<Resolver, std::optional<FailureNumber>>{&byKernel, c.byKernel},
+          {&openBeneathByWalk, c.byWalk}}) {
       SCOPED_TRACE(c.relative + (resolver == &byKernel ? " by the kernel" : " by the walk"));
       Result<Folder> opened = resolver(box, c.relative, "member");
-      if (expected == 0) {
+      if (!expected) {
         ASSERT_TRUE(opened.ok()) << failureReport(opened.failure());
         EXPECT_TRUE(c.relative.find("deeper") != std::string::npos || opened->isSameFolderAs(sub));
       } else {
         ASSERT_FALSE(opened.ok());
-        EXPECT_EQ(opened.failure().number, expected);
+        EXPECT_EQ(opened.failure().number, *expected);
         EXPECT_EQ(opened.failure().subject, "member");
       }
     }
@@ -110,11 +112,11 @@ TEST_F(BeneathTest, AFolderThatCannotBeEnteredIsAFailure) {
   ::chmod(scratch.path().c_str(), 0755);
   int number = testing::asOrdinaryUser([&] {
     Result<Folder> shut = Folder::open(scratch / "shut");
-    if (!shut.ok()) return 100 + shut.failure().number;
+    if (!shut.ok()) return 100 + numberValue(shut.failure().number);
     Status entered = shut->enter();
-    return entered.ok() ? 0 : entered.failure().number;
+    return entered.ok() ? 0 : numberValue(entered.failure().number);
   });
-  EXPECT_EQ(number, kPermissionDenied);
+  EXPECT_EQ(number, numberValue(kPermissionDenied));
 }
 
 }  // namespace

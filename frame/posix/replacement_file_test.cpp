@@ -160,10 +160,10 @@ TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
     // A structured binding is captured by name: clang before 16 refuses it otherwise.
     int status = testing::asOrdinaryUser([&folder, name = name] {
       Result<ReplacementFile> out = ReplacementFile::create(folder, name, name);
-      if (!out.ok()) return out.failure().number;
+      if (!out.ok()) return numberValue(out.failure().number);
       if (!writeString(out.value(), "mine").ok()) return 2;
       Status committed = out->commit();
-      return committed.ok() ? 0 : committed.failure().number;
+      return committed.ok() ? 0 : numberValue(committed.failure().number);
     });
     EXPECT_EQ(status, 0) << name;
   }
@@ -244,11 +244,11 @@ TEST(ReplacementFileRights, WhatTheUserMayNotWriteIsPermissionDenied) {
   for (const Case& c : {Case{&open, "locked.bin"}, Case{&closed, "new.bin"}}) {
     int status = testing::asOrdinaryUser([&] {
       Result<ReplacementFile> out = ReplacementFile::create(*c.folder, c.name, c.name);
-      if (!out.ok()) return out.failure().number;
+      if (!out.ok()) return numberValue(out.failure().number);
       Status committed = out->commit();
-      return committed.ok() ? 0 : committed.failure().number;
+      return committed.ok() ? 0 : numberValue(committed.failure().number);
     });
-    EXPECT_EQ(status, kPermissionDenied) << c.name;
+    EXPECT_EQ(status, numberValue(kPermissionDenied)) << c.name;
   }
   EXPECT_EQ(scratch.list(), (std::vector<std::string>{"closed", "locked.bin"}));
   EXPECT_TRUE(scratch.list("closed").empty());
@@ -265,9 +265,9 @@ TEST(ReplacementFileRights, AnOwnerTheRunMayNotSetIsLeftToTheRun) {
   Folder folder = scratch.open();
   int status = testing::asOrdinaryUser([&] {
     Result<ReplacementFile> out = ReplacementFile::create(folder, "shared.viv", "shared.viv");
-    if (!out.ok()) return out.failure().number;
+    if (!out.ok()) return numberValue(out.failure().number);
     Status committed = out->commit();
-    return committed.ok() ? 0 : committed.failure().number;
+    return committed.ok() ? 0 : numberValue(committed.failure().number);
   });
   EXPECT_EQ(status, 0);
   struct stat info {};

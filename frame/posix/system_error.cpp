@@ -9,7 +9,7 @@ namespace bale {
 
 namespace {
 
-int numberOf(int error) {
+FailureNumber numberOf(int error) {
   switch (error) {
     case ENOENT:
       return kFileNotFound;

@@ -17,7 +17,7 @@ namespace {
 TEST(SystemError, EachErrnoHasItsFailure) {
   struct Case {
     int error;
-    int number;
+    FailureNumber number;
   };
   const Case cases[] = {
       {ENOENT, kFileNotFound},    {ENOTDIR, kPathNotFound},     {EACCES, kPermissionDenied},
@@ -45,7 +45,7 @@ TEST(SystemError, AMissingFolderOnTheWayIsPathNotFound) {
   Folder folder = scratch.open();
   struct Case {
     const char* name;
-    int number;
+    FailureNumber number;
   };
   for (const Case& c :
        {Case{"missing.txt", kFileNotFound}, Case{"there/missing.txt", kFileNotFound},

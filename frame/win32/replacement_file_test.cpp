@@ -77,7 +77,7 @@ TEST(Win32Replacement, RefusesWhatMayNotBeReplaced) {
   Folder folder = scratch.open();
   struct Case {
     const char* name;
-    int number;
+    FailureNumber number;
     std::string reason;
   };
   const Case cases[] = {

@@ -10,7 +10,7 @@ namespace {
 
 struct Mapping {
   DWORD error;
-  int number;
+  FailureNumber number;
 };
 
 // What Windows users meet most, and the failure each is to them.
@@ -48,7 +48,7 @@ constexpr Mapping kMappings[] = {
 
 }  // namespace
 
-int failureNumberOfWin32(unsigned long error) {
+FailureNumber failureNumberOfWin32(unsigned long error) {
   for (const Mapping& mapping : kMappings) {
     if (mapping.error == error) return mapping.number;
   }

@@ -12,7 +12,7 @@ namespace bale {
 Failure failureFromWin32(unsigned long error, const std::string& subject);
 
 // The number alone, for the table test.
-int failureNumberOfWin32(unsigned long error);
+FailureNumber failureNumberOfWin32(unsigned long error);
 
 // The system's message for `error`, one line, in UTF-8.
 std::string win32Message(unsigned long error);

@@ -10,7 +10,7 @@ namespace {
 TEST(Win32Error, EachErrorHasItsFailure) {
   struct Case {
     DWORD error;
-    int number;
+    FailureNumber number;
   };
   const Case cases[] = {
       {ERROR_FILE_NOT_FOUND, kFileNotFound},        {ERROR_PATH_NOT_FOUND, kPathNotFound},
