@@ -13,11 +13,23 @@ Invocation usageError(std::string error) {
   return invocation;
 }
 
+const ProgramOption* optionNamed(std::span<const ProgramOption> options,
+                                 const std::string& argument) {
+  for (const ProgramOption& option : options) {
+    if (argument == option.longName ||
+        (!option.shortName.empty() && argument == option.shortName)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-Invocation parseCommandLine(const std::vector<std::string>& arguments, bool offersList) {
+Invocation parseCommandLine(const std::vector<std::string>& arguments,
+                            std::span<const ProgramOption> options) {
   Invocation invocation;
-  bool listing = false;
+  const ProgramOption* chosen = nullptr;
   bool optionsEnded = false;
   std::vector<std::string> paths;
   for (const std::string& argument : arguments) {
@@ -33,16 +45,17 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments, bool offe
       return invocation;
     } else if (argument == "--desktop") {
       invocation.desktop = true;
-    } else if (offersList && (argument == "--list" || argument == "-l")) {
-      listing = true;
+    } else if (const ProgramOption* option = optionNamed(options, argument)) {
+      chosen = option;
     } else {
       return usageError("unknown option '" + terminalSafe(argument) + "'");
     }
   }
   if (paths.size() > 1) return usageError("one path at most");
-  if (listing) {
-    if (paths.empty()) return usageError("--list needs an archive");
-    invocation.action = Invocation::Action::kList;
+  if (chosen) {
+    if (paths.empty()) return usageError(chosen->withoutPath);
+    invocation.action = Invocation::Action::kOption;
+    invocation.option = chosen;
     invocation.path = paths[0];
   } else if (!paths.empty()) {
     invocation.action = Invocation::Action::kPathRun;

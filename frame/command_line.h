@@ -1,21 +1,38 @@
-// What a program was asked to do by its arguments.
+// What a program was asked to do by its arguments. The parser knows the
+// options every program takes (--desktop, --help, --version); a program
+// adds its own in a table of ProgramOption.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "frame/platform.h"
+
 namespace bale {
 
-struct Invocation {
-  enum class Action { kDialogRun, kPathRun, kList, kHelp, kVersion, kUsageError };
-  Action action = Action::kDialogRun;
-  std::string path;
-  std::string error;     // for kUsageError
-  bool desktop = false;  // a path run that reports in boxes when it can
+// One program's own option: it asks for a job of that program on the one
+// path, done in place of the run and reported on the terminal.
+struct ProgramOption {
+  std::string longName;     // "--list"
+  std::string shortName;    // "-l", or empty
+  std::string withoutPath;  // the usage error when no path is given
+  std::function<Status(const std::string& path, Platform& platform)> job;
 };
 
-// `offersList` admits --list/-l PATH. --desktop PATH asks for boxes
-// instead of lines on stderr, for launchers that have no terminal.
-Invocation parseCommandLine(const std::vector<std::string>& arguments, bool offersList);
+struct Invocation {
+  enum class Action { kDialogRun, kPathRun, kOption, kHelp, kVersion, kUsageError };
+  Action action = Action::kDialogRun;
+  std::string path;
+  std::string error;                      // for kUsageError
+  bool desktop = false;                   // a path run that reports in boxes when it can
+  const ProgramOption* option = nullptr;  // for kOption, one of the program's table
+};
+
+// --desktop PATH asks for boxes instead of lines on stderr, for launchers
+// that have no terminal.
+Invocation parseCommandLine(const std::vector<std::string>& arguments,
+                            std::span<const ProgramOption> options);
 
 }  // namespace bale

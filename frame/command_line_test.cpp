@@ -10,10 +10,15 @@ namespace {
 
 using Action = Invocation::Action;
 
+// A program's own option as the parser meets it; what its job does is the
+// program's matter.
+const std::vector<ProgramOption> kOwnOptions = {{"--count", "-c", "--count needs a file", {}}};
+const std::vector<ProgramOption> kNoOwnOptions;
+
 struct Case {
   const char* label;
   std::vector<std::string> arguments;
-  bool offersList;
+  bool hasOwnOption;  // the program offers --count
   Action action;
   std::string path;
   std::string errorPart;  // a piece the usage error must hold
@@ -27,9 +32,11 @@ class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTest, ParsesTheArguments) {
   const Case& c = GetParam();
-  Invocation invocation = parseCommandLine(c.arguments, c.offersList);
+  Invocation invocation =
+      parseCommandLine(c.arguments, c.hasOwnOption ? kOwnOptions : kNoOwnOptions);
   EXPECT_EQ(invocation.action, c.action);
   EXPECT_EQ(invocation.path, c.path);
+  EXPECT_EQ(invocation.option, c.action == Action::kOption ? &kOwnOptions[0] : nullptr);
   if (c.action == Action::kUsageError) {
     EXPECT_NE(invocation.error.find(c.errorPart), std::string::npos) << invocation.error;
   } else {
@@ -43,11 +50,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"None", {}, true, Action::kDialogRun, "", ""},
         Case{"OnePath", {"cars/CAR.VIV"}, false, Action::kPathRun, "cars/CAR.VIV", ""},
         Case{"DashAloneIsAPath", {"-"}, false, Action::kPathRun, "-", ""},
-        Case{"LongList", {"--list", "a.viv"}, true, Action::kList, "a.viv", ""},
-        Case{"ShortListAfterPath", {"a.viv", "-l"}, true, Action::kList, "a.viv", ""},
-        Case{"ListNotOffered", {"--list", "a.viv"}, false, Action::kUsageError, "", "--list"},
-        Case{"ShortListNotOffered", {"-l", "a.viv"}, false, Action::kUsageError, "", "-l"},
-        Case{"ListWithoutPath", {"--list"}, true, Action::kUsageError, "", "--list"},
+        Case{"LongOwnOption", {"--count", "a.viv"}, true, Action::kOption, "a.viv", ""},
+        Case{"ShortOwnOptionAfterPath", {"a.viv", "-c"}, true, Action::kOption, "a.viv", ""},
+        Case{"OwnOptionOfNoOtherProgram",
+             {"--count", "a.viv"},
+             false,
+             Action::kUsageError,
+             "",
+             "--count"},
+        Case{"ShortOwnOptionOfNoOtherProgram",
+             {"-c", "a.viv"},
+             false,
+             Action::kUsageError,
+             "",
+             "-c"},
+        Case{"OwnOptionWithoutPath",
+             {"--count"},
+             true,
+             Action::kUsageError,
+             "",
+             "--count needs a file"},
         Case{"LongHelp", {"--help"}, false, Action::kHelp, "", ""},
         Case{"ShortHelpBeatsLaterOption", {"-h", "--bogus"}, false, Action::kHelp, "", ""},
         Case{"HelpBeatsPaths", {"a", "b", "--help"}, true, Action::kHelp, "", ""},
@@ -55,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownOption", {"--bogus", "a.viv"}, true, Action::kUsageError, "", "--bogus"},
         Case{"UnknownShortOption", {"-x"}, false, Action::kUsageError, "", "-x"},
         Case{"TwoPaths", {"a.viv", "b.viv"}, false, Action::kUsageError, "", "one path"},
-        Case{"TwoPathsWhileListing", {"-l", "a", "b"}, true, Action::kUsageError, "", "one path"},
+        Case{"TwoPathsWithOwnOption", {"-c", "a", "b"}, true, Action::kUsageError, "", "one path"},
         Case{"OddNameAfterDashDash", {"--", "-odd"}, false, Action::kPathRun, "-odd", ""},
         Case{"OptionsEndForGood", {"--", "--help"}, false, Action::kPathRun, "--help", ""},
-        Case{"ListThenOddName", {"--list", "--", "-odd"}, true, Action::kList, "-odd", ""},
+        Case{"OwnOptionThenOddName", {"--count", "--", "-odd"}, true, Action::kOption, "-odd", ""},
         Case{"DashDashAlone", {"--"}, false, Action::kDialogRun, "", ""}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 

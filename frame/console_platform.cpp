@@ -1,14 +1,12 @@
 #include "frame/console_platform.h"
 
-#include <iostream>
-
 #include "base/terminal_text.h"
 #include "frame/given_path.h"
 
 namespace bale {
 
 ConsolePlatform::ConsolePlatform(std::string command, std::string path)
-    : command_(std::move(command)), path_(std::move(path)) {}
+    : reporter_(std::move(command)), path_(std::move(path)) {}
 
 Result<std::string> ConsolePlatform::pickFile(std::uint32_t) {
   return pickGivenPath(path_);
@@ -16,16 +14,15 @@ Result<std::string> ConsolePlatform::pickFile(std::uint32_t) {
 
 void ConsolePlatform::errorBox(const std::string& text, const std::string&,
                                const std::string& subject) {
-  std::cerr << command_ << ": " << text << (subject.empty() ? "" : ": ") << terminalSafe(subject)
-            << std::endl;
+  reporter_.line(subject.empty() ? text : text + ": " + terminalSafe(subject));
 }
 
 void ConsolePlatform::reportFailure(const Failure& failure) {
-  std::cerr << command_ << ": " << failureReport(failure, ShownIn::kTerminal) << std::endl;
+  reporter_.failure(failure);
 }
 
 void ConsolePlatform::note(const std::string& text) {
-  std::cerr << command_ << ": " << text << std::endl;
+  reporter_.line(text);
 }
 
 }  // namespace bale

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/platform.h"
+#include "frame/reporter.h"
 
 namespace bale {
 
@@ -21,7 +22,7 @@ class ConsolePlatform : public Platform {
   void note(const std::string& text) override;
 
  private:
-  std::string command_;
+  Reporter reporter_;
   std::string path_;
 };
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "frame/command_line.h"
 #include "frame/given_path_platform.h"
 #include "frame/host.h"
+#include "frame/reporter.h"
 
 namespace bale {
 
@@ -20,8 +20,9 @@ int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Comple
 
 namespace {
 
-int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arguments) {
-  Invocation invocation = parseCommandLine(arguments, static_cast<bool>(entry.list));
+int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arguments,
+                  const Reporter& reporter) {
+  Invocation invocation = parseCommandLine(arguments, entry.options);
   switch (invocation.action) {
     case Invocation::Action::kHelp:
       std::cout << entry.usage;
@@ -30,10 +31,15 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
       std::cout << entry.command << " " << entry.version << "\n";
       return kExitDone;
     case Invocation::Action::kUsageError:
-      std::cerr << entry.command << ": " << invocation.error << "\n" << entry.usage;
+      reporter.usage(invocation.error, entry.usage);
       return kExitUsage;
-    case Invocation::Action::kList:
-      return entry.list(invocation.path);
+    case Invocation::Action::kOption: {
+      // An option's job answers on the terminal, never in a box.
+      std::unique_ptr<Platform> platform = host::console(entry.command, invocation.path);
+      Status done = invocation.option->job(invocation.path, *platform);
+      if (!done.ok()) return finishRun(entry, *platform, done.failure());
+      return finishRun(entry, *platform, Completion::kWhole);
+    }
     case Invocation::Action::kPathRun: {
       std::string whyNot;
       std::unique_ptr<Platform> desktop =
@@ -53,8 +59,7 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
   std::string whyNot;
   std::unique_ptr<Platform> platform = host::loadDesktop(entry.design, entry.command, &whyNot);
   if (!platform) {
-    std::cerr << entry.command << ": " << whyNot << "; give a path on the command line.\n"
-              << entry.usage;
+    reporter.usage(whyNot + "; give a path on the command line.", entry.usage);
     return kExitUsage;
   }
   return finishRun(entry, *platform, entry.run(*platform));
@@ -64,12 +69,12 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
 
 int programMain(const ProgramEntry& entry, const std::vector<std::string>& arguments) {
   host::prepareProcess();
-  int status = runInvocation(entry, arguments);
+  Reporter reporter(entry.command);
+  int status = runInvocation(entry, arguments, reporter);
   // Checked once here, after every path, as a pipeline expects of any tool:
   // output that did not arrive is a failure whatever the run answered.
   if (std::optional<std::string> reason = host::finishStandardOutput()) {
-    std::cerr << entry.command << ": write error" << (reason->empty() ? "" : ": ") << *reason
-              << std::endl;
+    reporter.line(reason->empty() ? "write error" : "write error: " + *reason);
     return kExitFailure;
   }
   return status;

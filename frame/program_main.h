@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/command_line.h"
 #include "frame/platform.h"
 
 namespace bale {
@@ -21,10 +22,9 @@ struct ProgramEntry {
   ProgramDesign design;
   std::string command;  // the executable's name, as a user types it
   std::string version;
-  std::string usage;  // the --help text
+  std::string usage;  // the --help text, which names the program's own options
   std::function<Result<Completion>(Platform&)> run;
-  // --list PATH, for programs that offer it; answers the exit status.
-  std::function<int(const std::string& path)> list;
+  std::vector<ProgramOption> options;  // the program's own, beside the shared ones
 };
 
 // Takes the command line's arguments, the program's name left out.

@@ -1,6 +1,7 @@
 #include "unbaler/listing.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include "archive/archive_check.h"
 #include "archive/directory_reader.h"
@@ -9,10 +10,7 @@
 
 namespace bale {
 
-namespace {
-
-Status listInto(const std::string& path, const std::string& command, std::ostream& out,
-                std::ostream& err) {
+Status listArchive(const std::string& path, std::ostream& out, Platform& platform) {
   BALE_ASSIGN_OR_RETURN(File archive, File::openForReading(path));
   BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
@@ -21,9 +19,7 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
   ArchiveCheck check(directory.header(), directory.directoryEnd(), size,
                      directory.claimedDataSize());
   auto warn = [&] {
-    for (const std::string& warning : check.take()) {
-      err << command << ": warning: " << warning << '\n';
-    }
+    for (const std::string& warning : check.take()) platform.note("warning: " + warning);
   };
   warn();
   char numbers[32];
@@ -38,14 +34,11 @@ Status listInto(const std::string& path, const std::string& command, std::ostrea
   return listed;
 }
 
-}  // namespace
-
-int listArchive(const std::string& path, const std::string& command, std::ostream& out,
-                std::ostream& err) {
-  Status status = listInto(path, command, out, err);
-  if (status.ok()) return 0;
-  err << command << ": " << failureReport(status.failure(), ShownIn::kTerminal) << '\n';
-  return 1;
+ProgramOption listOption() {
+  return {"--list", "-l", "--list needs an archive",
+          [](const std::string& path, Platform& platform) {
+            return listArchive(path, std::cout, platform);
+          }};
 }
 
 }  // namespace bale

@@ -5,10 +5,16 @@
 #include <ostream>
 #include <string>
 
+#include "frame/command_line.h"
+#include "frame/platform.h"
+
 namespace bale {
 
-// Answers the exit status: 0 when listed, 1 after a failure.
-int listArchive(const std::string& path, const std::string& command, std::ostream& out,
-                std::ostream& err);
+// The lines go to `out`, the warnings to the platform as notes, as they
+// are found.
+Status listArchive(const std::string& path, std::ostream& out, Platform& platform);
+
+// -l, --list ARCHIVE: the listing on standard output, in place of the run.
+ProgramOption listOption();
 
 }  // namespace bale

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
@@ -11,30 +12,31 @@ namespace bale {
 namespace {
 
 using testing::entryBytes;
+using testing::RecordingPlatform;
 using testing::valueField;
 
 struct Listing {
-  int status;
+  Status status;
   std::string out;
-  std::string err;
+  std::vector<std::string> notes;
 };
 
 Listing list(const std::string& path) {
   std::ostringstream out;
-  std::ostringstream err;
-  int status = listArchive(path, "unbaler", out, err);
-  return {status, out.str(), err.str()};
+  RecordingPlatform platform("");
+  Status status = listArchive(path, out, platform);
+  return {status, out.str(), platform.notes};
 }
 
 TEST(Listing, PrintsOffsetSizeAndNameOfEachEntryAndWritesNothing) {
   testing::ScratchFolder folder;
   folder.write("car.viv", testing::twoMemberArchive());
   Listing listing = list(folder / "car.viv");
-  EXPECT_EQ(listing.status, 0);
+  EXPECT_TRUE(listing.status.ok());
   EXPECT_EQ(listing.out,
             "      49      100 carp.txt\n"
             "     149     2000 car.fce\n");
-  EXPECT_EQ(listing.err, "");
+  EXPECT_TRUE(listing.notes.empty());
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
 }
 
@@ -44,39 +46,36 @@ TEST(Listing, WarnsWhereTheArchiveBreaksItsRulesButStillLists) {
       "BIGX" + valueField(999) + valueField(1) + valueField(16) + entryBytes(3, 2, "a.bin") + "zz";
   folder.write("odd.viv", bytes);
   Listing listing = list(folder / "odd.viv");
-  EXPECT_EQ(listing.status, 0);
+  EXPECT_TRUE(listing.status.ok());
   EXPECT_EQ(listing.out, "       3        2 a.bin\n");
-  for (const char* expected : {"unbaler: warning: the magic is not \"BIGF\"", "total size 999",
-                               "header size 16", "entry 1 begins inside the directory"}) {
-    EXPECT_NE(listing.err.find(expected), std::string::npos) << expected;
-  }
+  EXPECT_EQ(listing.notes, (std::vector<std::string>{
+                               "warning: the magic is not \"BIGF\"",
+                               "warning: the total size 999 differs from the file's length 32",
+                               "warning: the header size 16 differs from the directory's end 30",
+                               "warning: entry 1 begins at 3, not right after the one before (30)",
+                               "warning: entry 1 begins inside the directory",
+                           }));
 }
 
-TEST(Listing, ReportsAFailureWithItsNumberAndFile) {
+TEST(Listing, EndsInAFailureWithItsNumberAndFile) {
   testing::ScratchFolder folder;
   folder.write("short.viv", "BIGF");
   struct Case {
     std::string path;
-    const char* report;
-    bool systemSaid;  // the host's own words follow, in parentheses
+    FailureNumber number;
+    bool systemSaid;  // the host's own words come with it
   };
   const Case cases[] = {
-      {folder / "short.viv", "Error # 62 : Input past end of file: ", false},
-      {folder / "none.viv", "Error # 53 : File not found: ", true},
+      {folder / "short.viv", kPastEndOfFile, false},
+      {folder / "none.viv", kFileNotFound, true},
   };
   for (const Case& c : cases) {
     Listing listing = list(c.path);
-    EXPECT_EQ(listing.status, 1);
+    ASSERT_FALSE(listing.status.ok()) << c.path;
+    EXPECT_EQ(listing.status.failure().number, c.number);
+    EXPECT_EQ(listing.status.failure().subject, c.path);
+    EXPECT_EQ(listing.status.failure().systemMessage.empty(), !c.systemSaid);
     EXPECT_EQ(listing.out, "");
-    std::string line = std::string("unbaler: ") + c.report + c.path;
-    EXPECT_EQ(listing.err.substr(0, line.size()), line);
-    std::string rest = listing.err.substr(std::min(line.size(), listing.err.size()));
-    EXPECT_EQ(rest.rfind(" (", 0) == 0 && rest.size() > 4 && rest.substr(rest.size() - 2) == ")\n",
-              c.systemSaid)
-        << rest;
-    if (!c.systemSaid) {
-      EXPECT_EQ(rest, "\n");
-    }
   }
 }
 

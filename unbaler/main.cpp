@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "frame/program_main.h"
 #include "unbaler/extraction_run.h"
 #include "unbaler/listing.h"
@@ -33,9 +31,7 @@ bale::ProgramEntry unbalerEntry() {
     BALE_RETURN_IF_FAILED(bale::runExtraction(platform, design));
     return bale::Completion::kWhole;
   };
-  entry.list = [](const std::string& path) {
-    return bale::listArchive(path, "unbaler", std::cout, std::cerr);
-  };
+  entry.options = {bale::listOption()};
   return entry;
 }
 

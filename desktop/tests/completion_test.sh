@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# completion_test.sh BUILD DATADIR
+# completion_test.sh BUILD BINDIR DATADIR
 # Installs the command-line component into a scratch DESTDIR and completes
-# command lines in a bash that has bash-completion loaded and that data
-# folder in XDG_DATA_DIRS: the completions are found where they are
-# installed, offer the options, .viv archives (and folders) to unbaler, and
-# files and folders to balesmith.
+# command lines in a bash that has bash-completion loaded, those folders in
+# PATH and XDG_DATA_DIRS: the completions are found where they are
+# installed, offer the options each program's --help lists, .viv archives
+# (and folders) to unbaler, and files and folders to balesmith.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-build=$1 datadir=$2
+build=$1 bindir=$2 datadir=$3
 loader=/usr/share/bash-completion/bash_completion
 [ -f "$loader" ] || { echo "SKIP: bash-completion is not installed"; exit 77; }
 
@@ -25,7 +25,7 @@ touch "$work/car.viv" "$work/SHOUT.VIV" "$work/Mixed.Viv" "$work/notes.txt" "$wo
 # per line; a folder ends in "/" as readline shows it.
 complete_line() {
   # shellcheck disable=SC2016
-  XDG_DATA_DIRS=$root$datadir BASH_COMPLETION_USER_DIR=$scratch/none LINE=$1 \
+  PATH=$root$bindir:$PATH XDG_DATA_DIRS=$root$datadir BASH_COMPLETION_USER_DIR=$scratch/none LINE=$1 \
     bash --norc --noprofile -c '
     source "$0"
     read -ra COMP_WORDS <<<"$LINE"

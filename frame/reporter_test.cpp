@@ -1,0 +1,39 @@
+#include "frame/reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace bale {
+namespace {
+
+TEST(Reporter, EveryLineIsTheProgramsNameThenItsText) {
+  const std::string usage = "Usage: unbaler [ARCHIVE]\n";
+  Failure named = makeFailure(kDeviceIoError, "sub/a\nb.fce", "Input/output error");
+  named.source = "Unbaler";  // a box's title, never on a line
+  struct Case {
+    const char* what;
+    std::function<void(const Reporter&)> report;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a failure, what came from outside escaped", [&](const Reporter& r) { r.failure(named); },
+       "unbaler: Error # 57 : Device I/O error: sub/a\\nb.fce (Input/output error)\n"},
+      {"a failure of a number alone", [](const Reporter& r) { r.failure(makeFailure(kDiskFull)); },
+       "unbaler: Error # 61 : Disk full\n"},
+      {"a note", [](const Reporter& r) { r.line("no catalogue member in .; no archive written"); },
+       "unbaler: no catalogue member in .; no archive written\n"},
+      {"a usage error, then the usage as it stands",
+       [&](const Reporter& r) { r.usage("one path at most", usage); },
+       "unbaler: one path at most\nUsage: unbaler [ARCHIVE]\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream stream;
+    c.report(Reporter("unbaler", stream));
+    EXPECT_EQ(stream.str(), c.lines) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace bale
