@@ -25,18 +25,17 @@ ArchiveCheck::ArchiveCheck(const ArchiveHeader& header, std::uint64_t directoryE
 
 void ArchiveCheck::add(const DirEntry& entry) {
   std::uint64_t offset = static_cast<std::uint64_t>(entry.dataOffset);
-  std::uint64_t end = offset + static_cast<std::uint64_t>(entry.dataSize);
   const std::string which = "entry " + std::to_string(++number_);
   if (offset != expectedOffset_) {
     warnings_.push_back(which + " begins at " + std::to_string(entry.dataOffset) +
                         ", not right after the one before (" + std::to_string(expectedOffset_) +
                         ")");
   }
-  if (end > fileSize_) warnings_.push_back(which + " runs past the end of the file");
+  if (entry.runsPastEnd(fileSize_)) warnings_.push_back(which + " runs past the end of the file");
   if (offset < directoryEnd_ && entry.dataSize > 0) {
     warnings_.push_back(which + " begins inside the directory");
   }
-  expectedOffset_ = end;
+  expectedOffset_ = entry.dataEnd();
 }
 
 }  // namespace bale

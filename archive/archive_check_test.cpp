@@ -47,6 +47,7 @@ TEST(ArchiveCheck, NamesEachBrokenRule) {
       {"header size", [](Fixture& a) { a.header.headerSize = 50; }, 2149, "header size 50"},
       {"gap", [](Fixture& a) { a.entries[1].dataOffset = 150; }, 2150, "entry 2 begins at 150"},
       {"past the end", [](Fixture&) {}, 2000, "entry 2 runs past the end"},
+      {"one byte past the end", [](Fixture&) {}, 2148, "entry 2 runs past the end"},
       {"into the directory", [](Fixture& a) { a.entries[0].dataOffset = 10; }, 2149,
        "entry 1 begins inside the directory"},
       {"more claimed than an archive holds", [](Fixture& a) { a.claimed = 16'777'216; }, 2149,

@@ -31,6 +31,14 @@ struct DirEntry {
   std::int32_t dataSize = 0;
   std::string name;  // without its terminating 0 byte
 
+  // The offset just after the entry's data.
+  std::uint64_t dataEnd() const {
+    return static_cast<std::uint64_t>(dataOffset) + static_cast<std::uint64_t>(dataSize);
+  }
+  // Whether the data run past the end of a file of `fileSize` bytes: a run
+  // stops before such a member, a listing warns of it.
+  bool runsPastEnd(std::uint64_t fileSize) const { return dataEnd() > fileSize; }
+
   bool operator==(const DirEntry&) const = default;
 };
 

@@ -41,8 +41,7 @@ class Outputs {
 
   Status extract(Platform& platform, const DirEntry& entry, std::uint64_t archiveSize) {
     BALE_ASSIGN_OR_RETURN(std::string subject, memberOutputPath(entry.name));
-    std::uint64_t end = static_cast<std::uint64_t>(entry.dataOffset) + entry.dataSize;
-    if (end > archiveSize) return makeFailure(kPastEndOfFile, entry.name);
+    if (entry.runsPastEnd(archiveSize)) return makeFailure(kPastEndOfFile, entry.name);
     BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));
     std::string name = namePart(subject);
     // The name the user picked is kept even when it is only a link to the
