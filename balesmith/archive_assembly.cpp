@@ -1,7 +1,6 @@
 #include "balesmith/archive_assembly.h"
 
 #include "archive/archive_plan.h"
-#include "balesmith/catalogue.h"
 #include "frame/copy_range.h"
 #include "frame/file.h"
 #include "frame/replacement_file.h"

@@ -1,9 +1,10 @@
-// Writes "car.viv" in the members' folder from the members found.
+// The second half of balesmith's run: "car.viv", written in the members'
+// folder from the members the scan found.
 #pragma once
 
 #include <vector>
 
-#include "balesmith/found_member.h"
+#include "balesmith/folder_scan.h"
 #include "frame/folder.h"
 #include "frame/platform.h"
 
@@ -12,11 +13,10 @@ namespace bale {
 inline constexpr char kArchiveName[] = "car.viv";
 
 // The layout is settled first: an archive beyond the field limit fails
-// (kInvalidArgument)
-// before "car.viv" is touched. The archive replaces the name only when
-// complete and synced. Each member gives the first `size` bytes it had when
-// found; one that has shrunk (kPastEndOfFile) or vanished (kFileNotFound) ends the run with the old
-// archive kept.
+// (kInvalidArgument) before "car.viv" is touched. The archive replaces the
+// name only when complete and synced. Each member gives the first `size`
+// bytes it had when found; one that has shrunk (kPastEndOfFile) or vanished
+// (kFileNotFound) ends the run with the old archive kept.
 Status assembleArchive(Platform& platform, const Folder& folder,
                        const std::vector<FoundMember>& found);
 

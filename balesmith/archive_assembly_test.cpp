@@ -9,7 +9,6 @@
 
 #include <filesystem>
 
-#include "balesmith/catalogue.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"

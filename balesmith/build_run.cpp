@@ -1,7 +1,6 @@
 #include "balesmith/build_run.h"
 
 #include "balesmith/archive_assembly.h"
-#include "balesmith/folder_prefix.h"
 #include "balesmith/folder_scan.h"
 #include "base/terminal_text.h"
 #include "frame/source_pick.h"

@@ -1,9 +1,27 @@
 #include "balesmith/folder_scan.h"
 
-#include "balesmith/catalogue.h"
-#include "balesmith/filexist.h"
+#include "balesmith/catalogue_names.h"
 
 namespace bale {
+
+const std::array<std::string_view, kCatalogueSize>& catalogue() {
+  static constexpr std::array<std::string_view, kCatalogueSize> kNames = {BALE_CATALOGUE_NAMES};
+  return kNames;
+}
+
+Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+                     const std::string& varf, const std::string& source) {
+  Result<File> file = folder.openFile(name, varf);
+  Status status = file.ok() ? file->close() : file.status();
+  if (status.ok()) return Presence::kPresent;
+  // A link that leads nowhere is there all the same: only a name with no
+  // entry at all is an absent member.
+  if (status.failure().number == kFileNotFound && !folder.holdsEntry(name)) {
+    return Presence::kAbsent;
+  }
+  platform.errorBox(failureCode(status.failure()), source, varf);
+  return Presence::kUnreadable;
+}
 
 Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const std::string& prefix,
                               const std::string& source) {

@@ -1,14 +1,56 @@
-// Looks for the 34 catalogue names, in catalogue order, in one folder.
+// The first half of balesmith's run: the catalogue of the 34 member names,
+// and the scan that looks for each, in catalogue order, in one folder.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "balesmith/found_member.h"
 #include "frame/folder.h"
+#include "frame/folder_part.h"
 #include "frame/platform.h"
 
 namespace bale {
+
+inline constexpr int kCatalogueSize = 34;
+
+// The fixed table of member names, in the order the archive receives them.
+// Slot k of the catalogue (1 to 34) is catalogue()[k - 1].
+const std::array<std::string_view, kCatalogueSize>& catalogue();
+
+// A catalogue member that the scan found present.
+struct FoundMember {
+  std::string path;             // the folder prefix followed by the catalogue name
+  std::uint64_t size = 0;       // the file's length when it was found
+  std::int16_t catalogueIndex;  // 1 to 34
+};
+
+// The chosen path up to and including its last separator, or empty when it
+// has none: the folder in which the catalogue is looked for.
+inline std::string folderPrefix(const std::string& chosenPath) {
+  return folderPart(chosenPath);
+}
+
+enum class Presence {
+  kPresent,
+  kAbsent,      // no entry of that name: silent
+  kUnreadable,  // there, but it would not open; shown in a box
+};
+
+// The existence probe: whether `name` in `folder` is a regular file that
+// opens for reading, links followed. Any failure but a name with no entry
+// at all (a link to nothing included) is shown in an error box titled
+// `source`; `varf` is the path the user knows it by.
+Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+                     const std::string& varf, const std::string& source);
+
+// The probe as a yes or no.
+inline bool filexist(Platform& platform, const Folder& folder, const std::string& name,
+                     const std::string& varf, const std::string& source) {
+  return probeMember(platform, folder, name, varf, source) == Presence::kPresent;
+}
 
 struct FolderScan {
   std::vector<FoundMember> found;  // in catalogue order

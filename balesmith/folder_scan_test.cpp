@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include "testing/posix/child_process.h"
+#endif
 
-#include "balesmith/catalogue.h"
-#include "frame/folder_part.h"
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "balesmith/balesmith_design.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 
@@ -14,6 +20,114 @@ namespace {
 
 using testing::RecordingPlatform;
 using testing::ScratchFolder;
+
+// The title of the probe's boxes.
+const std::string kSource = balesmithDesign().name;
+
+TEST(Catalogue, NamesAreDistinctShortLowerCaseAndHold306Characters) {
+  std::set<std::string_view> distinct(catalogue().begin(), catalogue().end());
+  EXPECT_EQ(distinct.size(), catalogue().size());
+  std::size_t characters = 0;
+  for (std::string_view name : catalogue()) {
+    EXPECT_GE(name.size(), 6u) << name;
+    EXPECT_LE(name.size(), 11u) << name;
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789."), name.npos) << name;
+    characters += name.size();
+  }
+  EXPECT_EQ(characters, 306u);
+}
+
+TEST(FolderPrefix, CutsAfterTheLastSeparatorAndKeepsIt) {
+  struct Case {
+    std::string path;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"/cars/red/car.fce", "/cars/red/"},
+      {"/cars/red/", "/cars/red/"},
+      {"car.fce", ""},
+      {"", ""},
+      {"/car.fce", "/"},
+      {"cars/red/../x", "cars/red/../"},
+#ifdef _WIN32
+      // Both separate folders here.
+      {"D:\\cars\\red\\car.fce", "D:\\cars\\red\\"},
+      {"D:\\cars\\", "D:\\cars\\"},
+      {"/cars\\red/car.fce", "/cars\\red/"},
+      {"/cars/red\\car.fce", "/cars/red\\"},
+#else
+      // The other separator is no separator here.
+      {"D:\\cars\\red\\car.fce", ""},
+      {"/cars\\red/car.fce", "/cars\\red/"},
+#endif
+  };
+  for (const Case& c : cases) EXPECT_EQ(folderPrefix(c.path), c.prefix) << c.path;
+}
+
+TEST(Filexist, APresentFileIsTrueAndAMissingOneFalseWithoutABox) {
+  ScratchFolder folder;
+  folder.write("car.fce", "x");
+  folder.write("uk.tga", "");
+  RecordingPlatform platform("");
+  Folder open = folder.open();
+  for (const char* name : {"car.fce", "uk.tga"}) {
+    EXPECT_TRUE(filexist(platform, open, name, folder / name, kSource)) << name;
+  }
+  EXPECT_FALSE(filexist(platform, open, "dash.fce", folder / "dash.fce", kSource));
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path() / "car.fce");
+  struct Case {
+    std::string name;
+    const char* text;
+  };
+  std::vector<Case> cases = {
+      {"car.fce", "Error # 75 : Path/File access error"},
+      {"nofolder/car.fce", "Error # 76 : Path not found"},
+  };
+#ifndef _WIN32
+  // A pipe named like a member must not hold the probe up.
+  ::mkfifo((folder / "cop.fce").c_str(), 0600);
+  cases.push_back({"cop.fce", "Error # 75 : Path/File access error"});
+  // A link that leads nowhere is there, unlike a name with no entry.
+  std::filesystem::create_symlink(folder / "gone.tga", folder.path() / "dash00.tga");
+  std::filesystem::create_symlink("dash00.tga", folder.path() / "aus.tga");
+  cases.push_back({"dash00.tga", "Error # 53 : File not found"});
+  cases.push_back({"aus.tga", "Error # 53 : File not found"});
+#endif
+  Folder open = folder.open();
+  for (const Case& c : cases) {
+    RecordingPlatform platform("");
+    EXPECT_EQ(probeMember(platform, open, c.name, folder / c.name, kSource), Presence::kUnreadable)
+        << c.name;
+    ASSERT_EQ(platform.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(platform.boxes[0].text, c.text);
+    EXPECT_EQ(platform.boxes[0].title, kSource);
+    EXPECT_EQ(platform.boxes[0].subject, folder / c.name);
+  }
+}
+
+#ifndef _WIN32  // POSIX faults
+// Root reads every file, so the refusal is checked as an ordinary user.
+TEST(Filexist, AnUnreadableFileIsPermissionDenied) {
+  ScratchFolder folder;
+  folder.write("car.fce", "secret");
+  ::chmod((folder / "car.fce").c_str(), 0000);
+  ::chmod(folder.path().c_str(), 0755);
+  Folder open = folder.open();
+  int status = testing::asOrdinaryUser([&] {
+    RecordingPlatform platform("");
+    bool present = filexist(platform, open, "car.fce", folder / "car.fce", kSource);
+    bool boxed =
+        platform.boxes.size() == 1 && platform.boxes[0].text == "Error # 70 : Permission denied";
+    return !present && boxed ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+}
+#endif  // _WIN32
 
 // The folder as the chosen path's prefix names it, ended by this host's
 // separator.
@@ -25,7 +139,7 @@ FolderScan scanWithCount(const std::string& prefix, RecordingPlatform& platform)
   Result<Folder> folder = Folder::open(prefix);
   EXPECT_TRUE(folder.ok());
   if (!folder.ok()) return {};
-  Result<FolderScan> scan = scanFolder(platform, folder.value(), prefix, "Balesmith");
+  Result<FolderScan> scan = scanFolder(platform, folder.value(), prefix, kSource);
   EXPECT_TRUE(scan.ok());
   return scan.ok() ? scan.value() : FolderScan{};
 }
@@ -93,7 +207,7 @@ TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
   ASSERT_EQ(platform.boxes.size(), 33u);
   for (const auto& box : platform.boxes) {
     EXPECT_EQ(box.text, "Error # 75 : Path/File access error");
-    EXPECT_EQ(box.title, "Balesmith");
+    EXPECT_EQ(box.title, kSource);
   }
 }
 

@@ -45,7 +45,7 @@ TEST(ProbeBox, EachUnreadableMemberGetsOneCriticalBoxAndTheScanGoesOn) {
       /*everyOne=*/true);
 
   Result<FolderScan> scan =
-      scanFolder(*platform, folder.open(), folder.path().string() + "/", "Balesmith");
+      scanFolder(*platform, folder.open(), folder.path().string() + "/", balesmithDesign().name);
   ASSERT_TRUE(scan.ok());
   ASSERT_EQ(scan->found.size(), 1u);
   EXPECT_EQ(scan->found.front().catalogueIndex, 14);
@@ -53,7 +53,7 @@ TEST(ProbeBox, EachUnreadableMemberGetsOneCriticalBoxAndTheScanGoesOn) {
 
   ASSERT_EQ(seen.size(), 2u);
   for (const SeenBox& box : seen) {
-    EXPECT_EQ(box.title.toStdString(), "Balesmith");
+    EXPECT_EQ(box.title.toStdString(), balesmithDesign().name);
     EXPECT_EQ(box.text.toStdString(), "Error # 75 : Path/File access error");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, 1);
