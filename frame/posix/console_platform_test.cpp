@@ -7,13 +7,14 @@
 
 #include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
+#include "unbaler/unbaler_design.h"
 
 namespace bale {
 namespace {
 
 using ::bale::testing::ScratchFolder;
 
-constexpr std::uint32_t kUnbalerFlags = 0x81805;
+const std::uint32_t kUnbalerFlags = unbalerDesign().flagWord;
 
 class ConsolePickTest : public ::testing::Test {
  protected:

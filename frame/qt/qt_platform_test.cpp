@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "balesmith/balesmith_design.h"
 #include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
 #include "testing/when_modal.h"
+#include "unbaler/unbaler_design.h"
 
 // Readable values in the test's messages.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -38,8 +40,9 @@ namespace {
 using ::bale::testing::ScratchFolder;
 using ::bale::testing::WhenModal;
 
-const ProgramDesign kUnbaler{"unbaler", "*.viv|*.viv|*.*|*.*", 0x81805};
-const ProgramDesign kBalesmith{"balesmith", "*.*|*.*", 0x81805};
+// Each program's own design, as the dialog is shown for it.
+const ProgramDesign kUnbaler = unbalerDesign();
+const ProgramDesign kBalesmith = balesmithDesign();
 
 // The platform that owns the one application of this binary; made in main.
 QtPlatform* unbalerPlatform = nullptr;

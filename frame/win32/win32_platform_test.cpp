@@ -12,13 +12,14 @@
 
 #include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
+#include "unbaler/unbaler_design.h"
 
 namespace bale {
 namespace {
 
 using ::bale::testing::ScratchFolder;
 
-const ProgramDesign kUnbaler{"Unbaler", "*.viv|*.viv|*.*|*.*", 0x81805};
+const ProgramDesign kUnbaler = unbalerDesign();
 
 HWND lastActedOn = nullptr;
 
