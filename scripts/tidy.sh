@@ -15,44 +15,66 @@ for preset in clang fuzz; do
   fi
 done
 
-# One database of tracked sources only, so that nothing generated is read.
-mkdir -p build/tidy
-git ls-files '*.cpp' >build/tidy/tracked
-python3 - "$@" <<'EOF'
-import json, os, sys
+# build_of FILE: the build folder whose compile_commands.json compiles FILE,
+# the clang preset's before the fuzz preset's; nothing for a file neither
+# builds (another host's).
+build_of() {
+  local preset
+  for preset in clang fuzz; do
+    if grep -qF "\"file\": \"$PWD/$1\"" "build/$preset/compile_commands.json"; then
+      echo "build/$preset"
+      return
+    fi
+  done
+}
 
-root = os.getcwd()
-tracked = {os.path.join(root, path) for path in open("build/tidy/tracked").read().split()}
-wanted = {os.path.abspath(path) for path in sys.argv[1:]} or tracked
-entries = {}
-for preset in ("clang", "fuzz"):
-    for entry in json.load(open(f"build/{preset}/compile_commands.json")):
-        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        if path in tracked and path in wanted:
-            entries.setdefault(path, entry)
-missing = wanted - tracked
-if missing:
-    sys.exit("tidy: not a tracked source: " + " ".join(sorted(missing)))
-unbuilt = wanted - set(entries)
-if unbuilt:
-    print("tidy: compiled by neither preset, left out:", " ".join(sorted(unbuilt)))
-json.dump(list(entries.values()), open("build/tidy/compile_commands.json", "w"), indent=1)
-open("build/tidy/files", "w").write("".join(path + "\n" for path in sorted(entries)))
-EOF
+if [ $# -gt 0 ]; then
+  files=("$@")
+else
+  mapfile -t files < <(git ls-files '*.cpp')
+fi
+
+# The work, one "BUILD FILE" a line.
+mkdir -p build/tidy
+work=build/tidy/files
+: >"$work"
+unbuilt=()
+for file in "${files[@]}"; do
+  file=$(realpath -m --relative-to=. "$file")
+  if ! git ls-files --error-unmatch -- "$file" >/dev/null 2>&1; then
+    echo "tidy: not a tracked source: $file" >&2
+    exit 1
+  fi
+  build=$(build_of "$file")
+  if [ -n "$build" ]; then
+    echo "$build $file" >>"$work"
+  else
+    unbuilt+=("$file")
+  fi
+done
+if [ ${#unbuilt[@]} -gt 0 ]; then
+  echo "tidy: compiled by neither preset, left out: ${unbuilt[*]}"
+fi
 
 # The project's own headers, anchored here so that the headers generated
 # under build/ are left out.
 root=$(printf '%s' "$PWD" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
 export TIDY_HEADERS="^$root/(base|archive|frame|unbaler|balesmith|testing|fuzz|bench)/"
 
-count=$(wc -l <build/tidy/files)
+# tidy_file BUILD FILE: FILE's findings, printed together and only when
+# there are some; fails when there are.
+tidy_file() {
+  local findings
+  if ! findings=$(clang-tidy -p "$1" --quiet --header-filter="$TIDY_HEADERS" "$2" 2>&1); then
+    printf '%s\n' "$findings" | grep -v " warnings\? generated\.$"
+    return 1
+  fi
+}
+export -f tidy_file
+
+count=$(wc -l <"$work")
 echo "tidy: $count files on $(nproc) cores"
-# Each file's findings are printed together, and only when there are some.
-if ! xargs -a build/tidy/files -d '\n' -P "$(nproc)" -n 1 sh -c '
-    if ! out=$(clang-tidy -p build/tidy --quiet --header-filter="$TIDY_HEADERS" "$1" 2>&1); then
-      printf "%s\n" "$out" | grep -v " warnings\? generated\.$"
-      exit 1
-    fi' tidy; then
+if ! xargs -a "$work" -n 2 -P "$(nproc)" bash -c 'tidy_file "$@"' tidy; then
   echo "tidy: findings above" >&2
   exit 1
 fi
