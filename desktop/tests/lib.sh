@@ -31,6 +31,21 @@ finish() {
   [ "$status" -eq "$1" ] || fail "exit status $status, not $1; stderr: $(cat "$scratch/stderr")"
 }
 
+# screen_part WINDOW FILE: the part of the screen where X window WINDOW
+# lies, into FILE; a popup over the window shows too.
+screen_part() {
+  local key value x="" y="" width="" height=""
+  while IFS='=' read -r key value; do
+    case $key in
+      X) x=$value ;;
+      Y) y=$value ;;
+      WIDTH) width=$value ;;
+      HEIGHT) height=$value ;;
+    esac
+  done < <(xdotool getwindowgeometry --shell "$1")
+  import -window root -crop "${width}x$height+$x+$y" +repage "$2"
+}
+
 # The 4-byte value field: a 0 byte, then the value in 24 bits, big-endian.
 value_field() {
   local v=$1

@@ -56,10 +56,7 @@ window() {
 # screenshot WINDOW NAME: the screen where the window is, so that a popup
 # over it (the file name completer) shows too.
 screenshot() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$shots/$2.png" \
-    || fail "no screenshot of $2"
+  screen_part "$1" "$shots/$2.png" || fail "no screenshot of $2"
 }
 
 # pick PATH [SHOT]: types PATH into the open dialog and accepts it.

@@ -2,37 +2,17 @@
 // window messages, as the desktop tests' hands. It needs no keyboard focus
 // and no window manager, and it types any text, not only what a keymap has.
 //
-//   winpoke wait TITLE [MS [CLASS]]  exit 0 once a visible top-level window of
-//                                    CLASS (#32770, a dialog) is titled TITLE
-//   winpoke gone TITLE [MS]          exit 0 once no such dialog is left
-//   winpoke window TITLE             each top-level window titled TITLE, any
-//                                    class: "CLASS visible|hidden"; 1 if none
-//   winpoke top                      the visible dialogs: "CLASS \"TITLE\""
-//   winpoke list TITLE               the dialog's controls: id, class, text
-//   winpoke text TITLE ID            the text of control ID
-//   winpoke items TITLE ID           how many entries list or combo box ID shows
-//   winpoke set TITLE ID TEXT        puts TEXT into control ID
-//   winpoke press TITLE ID           clicks the button ID
-//   winpoke answer TITLE             clicks the default button (a box's OK)
-//   winpoke close TITLE              closes the dialog as its close box does
-//   winpoke shell VERB FILE          ShellExecuteEx VERB on FILE, as Explorer
-//                                    does; waits and exits with its status
-//   winpoke hold FILE SECONDS        keeps FILE open with no sharing at all
-//                                    ("held" once it is), then lets it go
-//   winpoke console EXE [ARG...]     runs EXE in a console of its own, as in
-//                                    a cmd.exe window: the console's input
-//                                    and output code pages before and after
-//                                    ("in 437 437 out 437 437"), then each
-//                                    line the console shows; exits with
-//                                    EXE's status
+//   winpoke VERB ARGUMENT...   the verbs are the table kVerbs below; run
+//                              without one, it prints them
 //
-// Ids are decimal or 0x-hex; output is UTF-8. A command that finds no
-// dialog waits for one up to 10 s first.
+// Ids are decimal or 0x-hex; output is UTF-8. A verb that works a dialog
+// and finds none waits for one up to 10 s first.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -258,122 +238,204 @@ int inConsole(const std::vector<std::wstring>& command) {
   return static_cast<int>(status);
 }
 
+// The verbs, each given the arguments after its name.
+using Arguments = std::vector<std::wstring>;
+
+int topVerb(const Arguments&) {
+  for (HWND window : topLevelWindows()) {
+    if (::IsWindowVisible(window) && classOf(window) == kDialogClass) {
+      say(classOf(window) + L" \"" + titleOf(window) + L"\"");
+    }
+  }
+  return 0;
+}
+
+DWORD waitMs(const Arguments& a, std::size_t at) {
+  return a.size() > at ? static_cast<DWORD>(parseNumber(a[at])) : kDefaultWaitMs;
+}
+
+int waitVerb(const Arguments& a) {
+  return waitFor(a[0], waitMs(a, 1), a.size() > 2 ? a[2] : kDialogClass) ? 0 : 1;
+}
+
+int goneVerb(const Arguments& a) {
+  const ULONGLONG end = ::GetTickCount64() + waitMs(a, 1);
+  while (visibleWindow(a[0], kDialogClass)) {
+    if (::GetTickCount64() >= end) return 1;
+    ::Sleep(20);
+  }
+  return 0;
+}
+
+int windowVerb(const Arguments& a) {
+  bool any = false;
+  for (HWND window : topLevelWindows()) {
+    if (titleOf(window) != a[0]) continue;
+    any = true;
+    say(classOf(window) + (::IsWindowVisible(window) ? L" visible" : L" hidden"));
+  }
+  return any ? 0 : 1;
+}
+
+// The dialog titled TITLE, waited for; null, said so, when none comes.
+HWND dialogTitled(const std::wstring& title) {
+  HWND dialog = waitFor(title, kDefaultWaitMs);
+  if (!dialog) say(L"no dialog \"" + title + L"\"");
+  return dialog;
+}
+
+int listVerb(const Arguments& a) {
+  HWND dialog = dialogTitled(a[0]);
+  if (!dialog) return 1;
+  ::EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM) -> BOOL {
+        wchar_t id[16];
+        std::swprintf(id, 16, L"0x%04x", ::GetDlgCtrlID(child) & 0xFFFF);
+        say(std::wstring(id) + L" " + classOf(child) + L" \"" + textOf(child) + L"\"" +
+            (::IsWindowVisible(child) ? L"" : L" (hidden)"));
+        return TRUE;
+      },
+      0);
+  return 0;
+}
+
+// Control ID of the dialog titled TITLE; null, said so, when there is none.
+HWND controlOf(const Arguments& a) {
+  HWND dialog = dialogTitled(a[0]);
+  if (!dialog) return nullptr;
+  HWND target = control(dialog, parseNumber(a[1]));
+  if (!target) say(L"no control " + a[1]);
+  return target;
+}
+
+int textVerb(const Arguments& a) {
+  HWND target = controlOf(a);
+  if (!target) return 1;
+  say(textOf(target));
+  return 0;
+}
+
+int setVerb(const Arguments& a) {
+  HWND target = controlOf(a);
+  if (!target) return 1;
+  ::SendMessageW(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[2].c_str()));
+  return 0;
+}
+
+int itemsVerb(const Arguments& a) {
+  HWND dialog = dialogTitled(a[0]);
+  if (!dialog) return 1;
+  const int id = parseNumber(a[1]);
+  // Counting asks for no buffer, so it works across processes.
+  if (HWND list = control(dialog, id, L"SysListView32")) {
+    say(std::to_wstring(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
+  } else if (HWND combo = control(dialog, id, L"ComboBox")) {
+    say(std::to_wstring(::SendMessageW(combo, CB_GETCOUNT, 0, 0)));
+  } else {
+    say(L"no list " + a[1]);
+    return 1;
+  }
+  return 0;
+}
+
+int pressVerb(const Arguments& a) {
+  HWND dialog = dialogTitled(a[0]);
+  if (!dialog) return 1;
+  const int id = parseNumber(a[1]);
+  if (!control(dialog, id, L"Button")) {
+    say(L"no button " + a[1]);
+    return 1;
+  }
+  click(dialog, id);
+  return 0;
+}
+
+int answerVerb(const Arguments& a) {
+  HWND dialog = dialogTitled(a[0]);
+  if (!dialog) return 1;
+  // Enter presses the default button, whatever its id.
+  LRESULT byDefault = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(byDefault) != DC_HASDEFID) {
+    say(L"no default button");
+    return 1;
+  }
+  click(dialog, LOWORD(byDefault));
+  return 0;
+}
+
+int closeVerb(const Arguments& a) {
+  HWND dialog = dialogTitled(a[0]);
+  if (!dialog) return 1;
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+int shellVerb(const Arguments& a) {
+  return shell(a[0], a[1]);
+}
+
+int holdVerb(const Arguments& a) {
+  return hold(a[0], static_cast<DWORD>(parseNumber(a[1])));
+}
+
+int consoleVerb(const Arguments& a) {
+  return inConsole(a);
+}
+
+struct Verb {
+  const wchar_t* name;
+  const wchar_t* arguments;  // as the usage shows them
+  std::size_t least;         // how many it needs
+  std::size_t most;          // and takes
+  int (*run)(const Arguments&);
+  const wchar_t* does;
+};
+
+constexpr std::size_t kAny = SIZE_MAX;
+
+// Everything winpoke does, one verb a row.
+constexpr Verb kVerbs[] = {
+    {L"wait", L"TITLE [MS [CLASS]]", 1, 3, waitVerb,
+     L"exit 0 once a visible top-level window of CLASS (#32770, a dialog) is titled TITLE"},
+    {L"gone", L"TITLE [MS]", 1, 2, goneVerb, L"exit 0 once no such dialog is left"},
+    {L"window", L"TITLE", 1, 1, windowVerb,
+     L"each top-level window titled TITLE, any class: \"CLASS visible|hidden\"; 1 if none"},
+    {L"top", L"", 0, kAny, topVerb, L"the visible dialogs: \"CLASS \\\"TITLE\\\"\""},
+    {L"list", L"TITLE", 1, 1, listVerb, L"the dialog's controls: id, class, text"},
+    {L"text", L"TITLE ID", 2, 2, textVerb, L"the text of control ID"},
+    {L"items", L"TITLE ID", 2, 2, itemsVerb, L"how many entries list or combo box ID shows"},
+    {L"set", L"TITLE ID TEXT", 3, 3, setVerb, L"puts TEXT into control ID"},
+    {L"press", L"TITLE ID", 2, 2, pressVerb, L"clicks the button ID"},
+    {L"answer", L"TITLE", 1, 1, answerVerb, L"clicks the default button (a box's OK)"},
+    {L"close", L"TITLE", 1, 1, closeVerb, L"closes the dialog as its close box does"},
+    {L"shell", L"VERB FILE", 2, 2, shellVerb,
+     L"ShellExecuteEx VERB on FILE, as Explorer does; waits and exits with its status"},
+    {L"hold", L"FILE SECONDS", 2, 2, holdVerb,
+     L"keeps FILE open with no sharing at all (\"held\" once it is), then lets it go"},
+    {L"console", L"EXE [ARG...]", 1, kAny, consoleVerb,
+     L"runs EXE in a console of its own, as in a cmd.exe window: the console's input and "
+     L"output code pages before and after (\"in 437 437 out 437 437\"), then each line the "
+     L"console shows; exits with EXE's status"},
+};
+
 int usage() {
-  say(L"usage: winpoke wait|gone|window|top|list|text|items|set|press|answer|close TITLE ...\n"
-      L"       winpoke shell VERB FILE | hold FILE SECONDS | console EXE [ARG...]");
+  for (const Verb& verb : kVerbs) {
+    say(std::wstring(L"winpoke ") + verb.name + (*verb.arguments ? L" " : L"") + verb.arguments +
+        L"\n    " + verb.does);
+  }
   return 2;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::wstring> a(argv + 1, argv + argc);
-  if (a.empty()) return usage();
-  const std::wstring& command = a[0];
-
-  if (command == L"top") {
-    for (HWND window : topLevelWindows()) {
-      if (::IsWindowVisible(window) && classOf(window) == kDialogClass) {
-        say(classOf(window) + L" \"" + titleOf(window) + L"\"");
-      }
-    }
-    return 0;
-  }
-  if (a.size() < 2) return usage();
-  const std::wstring& title = a[1];
-
-  if (command == L"wait") {
-    DWORD ms = a.size() > 2 ? static_cast<DWORD>(parseNumber(a[2])) : kDefaultWaitMs;
-    return waitFor(title, ms, a.size() > 3 ? a[3] : kDialogClass) ? 0 : 1;
-  }
-  if (command == L"gone") {
-    const ULONGLONG end = ::GetTickCount64() +
-                          (a.size() > 2 ? static_cast<DWORD>(parseNumber(a[2])) : kDefaultWaitMs);
-    while (visibleWindow(title, kDialogClass)) {
-      if (::GetTickCount64() >= end) return 1;
-      ::Sleep(20);
-    }
-    return 0;
-  }
-  if (command == L"window") {
-    bool any = false;
-    for (HWND window : topLevelWindows()) {
-      if (titleOf(window) != title) continue;
-      any = true;
-      say(classOf(window) + (::IsWindowVisible(window) ? L" visible" : L" hidden"));
-    }
-    return any ? 0 : 1;
-  }
-  if (command == L"shell" && a.size() == 3) return shell(a[1], a[2]);
-  if (command == L"console") return inConsole({a.begin() + 1, a.end()});
-  if (command == L"hold" && a.size() == 3) return hold(a[1], static_cast<DWORD>(parseNumber(a[2])));
-
-  HWND dialog = waitFor(title, kDefaultWaitMs);
-  if (!dialog) {
-    say(L"no dialog \"" + title + L"\"");
-    return 1;
-  }
-  if (command == L"list") {
-    ::EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM) -> BOOL {
-          wchar_t id[16];
-          std::swprintf(id, 16, L"0x%04x", ::GetDlgCtrlID(child) & 0xFFFF);
-          say(std::wstring(id) + L" " + classOf(child) + L" \"" + textOf(child) + L"\"" +
-              (::IsWindowVisible(child) ? L"" : L" (hidden)"));
-          return TRUE;
-        },
-        0);
-    return 0;
-  }
-  if (command == L"answer") {
-    // Enter presses the default button, whatever its id.
-    LRESULT byDefault = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
-    if (HIWORD(byDefault) != DC_HASDEFID) {
-      say(L"no default button");
-      return 1;
-    }
-    click(dialog, LOWORD(byDefault));
-    return 0;
-  }
-  if (command == L"close") {
-    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-    return 0;
-  }
-  if (a.size() < 3) return usage();
-  const int id = parseNumber(a[2]);
-  if (command == L"press") {
-    if (!control(dialog, id, L"Button")) {
-      say(L"no button " + a[2]);
-      return 1;
-    }
-    click(dialog, id);
-    return 0;
-  }
-  if (command == L"items") {
-    // Counting asks for no buffer, so it works across processes.
-    if (HWND list = control(dialog, id, L"SysListView32")) {
-      say(std::to_wstring(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
-    } else if (HWND combo = control(dialog, id, L"ComboBox")) {
-      say(std::to_wstring(::SendMessageW(combo, CB_GETCOUNT, 0, 0)));
-    } else {
-      say(L"no list " + a[2]);
-      return 1;
-    }
-    return 0;
-  }
-  HWND target = control(dialog, id);
-  if (!target) {
-    say(L"no control " + a[2]);
-    return 1;
-  }
-  if (command == L"text") {
-    say(textOf(target));
-    return 0;
-  }
-  if (command == L"set" && a.size() == 4) {
-    ::SendMessageW(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[3].c_str()));
-    return 0;
+  if (argc < 2) return usage();
+  const Arguments arguments(argv + 2, argv + argc);
+  for (const Verb& verb : kVerbs) {
+    if (argv[1] != std::wstring(verb.name)) continue;
+    if (arguments.size() < verb.least || arguments.size() > verb.most) return usage();
+    return verb.run(arguments);
   }
   return usage();
 }

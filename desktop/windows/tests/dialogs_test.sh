@@ -35,16 +35,19 @@ pick() {
   forget_folders
   launch "$start" "$bin/$program.exe"
   wait_box Open
-  until_says "$shown" poke items Open 1
-  [ "$(poke items Open 0x470)" = "$filters" ] || fail "$program offers $(poke items Open 0x470)"
-  [ "$(poke text Open 0x470)" = "$first" ] || fail "$program's filter is $(poke text Open 0x470)"
+  until_says "$shown" poke items Open "$id_file_list"
+  [ "$(poke items Open "$id_file_types")" = "$filters" ] \
+    || fail "$program offers $(poke items Open "$id_file_types")"
+  [ "$(poke text Open "$id_file_types")" = "$first" ] \
+    || fail "$program's filter is $(poke text Open "$id_file_types")"
   controls=$(poke list Open)
-  grep -q '^0x0410 Button .*(hidden)$' <<<"$controls" || fail "the read-only box shows"
+  grep -q "^$id_read_only Button .*(hidden)\$" <<<"$controls" || fail "the read-only box shows"
   expect_form1_hidden
-  poke set Open 0x47c "$path"
-  [ "$(poke text Open 0x47c)" = "$path" ] || fail "the name box holds $(poke text Open 0x47c)"
+  poke set Open "$id_file_name" "$path"
+  [ "$(poke text Open "$id_file_name")" = "$path" ] \
+    || fail "the name box holds $(poke text Open "$id_file_name")"
   shot Open "$shot"
-  poke press Open 1
+  poke press Open "$id_ok"
 }
 
 # unbaler: the picked archive comes apart beside itself, also in a folder
@@ -71,7 +74,7 @@ for program in unbaler balesmith; do
     wait_box Open
     expect_form1_hidden
     case $way in
-      button) poke press Open 2 ;;
+      button) poke press Open "$id_cancel" ;;
       escape)
         window=$(xwindow Open)
         timeout 10 xdotool windowfocus --sync "$window" key Escape \

@@ -15,6 +15,15 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 winpoke=${winpoke:?set winpoke to winpoke.exe before sourcing}
+
+# The ids of the system's controls that the tests work (winuser.h, dlgs.h).
+readonly id_ok=1              # IDOK: the open dialog's Open, a box's OK
+readonly id_cancel=2          # IDCANCEL
+readonly id_file_list=1       # the open dialog's list of files, which shares IDOK
+readonly id_read_only=0x0410  # chx1: the read-only check box, as winpoke lists it
+readonly id_file_types=0x470  # cmb1: the filter pairs
+readonly id_file_name=0x47c   # cmb13: the name box
+readonly id_box_text=0xffff   # a message box's text, a control with no id (-1)
 drives=()
 watcher=""
 # Each test may add its own clean-up here; it runs last, after the windows
@@ -87,7 +96,7 @@ expect_box() {
   wait_box "$1"
   until_says "#32770 \"$1\"" poke top
   local text
-  text=$(poke text "$1" 0xffff)
+  text=$(poke text "$1" "$id_box_text")
   [ "$text" = "$2" ] || fail "box '$1' says '$text', not '$2'"
 }
 
@@ -106,11 +115,8 @@ xwindow() {
 
 # shot TITLE NAME: the window of this title, as on screen, into NAME.png.
 shot() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$(xwindow "$1")")"
   mkdir -p "$shots"
-  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$shots/$2.png" \
-    || fail "no screenshot of $2"
+  screen_part "$(xwindow "$1")" "$shots/$2.png" || fail "no screenshot of $2"
 }
 
 # Form1 owns the dialog and the boxes and must never show itself: a watcher
