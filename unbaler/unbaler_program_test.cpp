@@ -277,11 +277,12 @@ TEST(UnbalerProgram, AHostileNameIsStillWrittenUnderItsOwnBytes) {
 #endif
 
 TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
+  const std::string usage = runProgram(kUnbaler, {"--help"}, headless()).out;
   struct Case {
     std::vector<std::string> arguments;
     int status;
     const char* inOut;
-    const char* inErr;
+    const char* problem;  // a usage error's line, which the usage follows
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: unbaler", ""},
@@ -290,13 +291,17 @@ TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
       {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
       {{"a.viv", "b.viv"}, 2, "", "one path at most"},
       {{"--list"}, 2, "", "--list needs an archive"},
-      {{"--\x1b[2J"}, 2, "", "unknown option '--\\033[2J'\n"},
+      {{"--\x1b[2J"}, 2, "", "unknown option '--\\033[2J'"},
   };
   for (const Case& c : cases) {
     ProgramRun run = runProgram(kUnbaler, c.arguments, headless());
     EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
     EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.arguments[0];
-    EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.arguments[0];
+    if (c.status == 2) {
+      EXPECT_EQ(run.err, "unbaler: " + std::string(c.problem) + "\n" + usage) << c.arguments[0];
+    } else {
+      EXPECT_EQ(run.err, "") << c.arguments[0];
+    }
   }
 }
 
