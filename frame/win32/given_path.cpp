@@ -1,8 +1,8 @@
 #include "frame/given_path.h"
 
-#include "frame/win32/handles.h"
-#include "frame/win32/system_error.h"
-#include "frame/win32/wide.h"
+#include "files/win32/handles.h"
+#include "files/win32/system_error.h"
+#include "files/win32/wide.h"
 
 namespace bale {
 

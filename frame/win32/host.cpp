@@ -5,10 +5,10 @@
 #include <iostream>
 #include <optional>
 
+#include "files/win32/system_error.h"
+#include "files/win32/wide.h"
 #include "frame/console_platform.h"
 #include "frame/win32/standard_streams.h"
-#include "frame/win32/system_error.h"
-#include "frame/win32/wide.h"
 #include "frame/win32/win32_platform.h"
 
 namespace bale::host {

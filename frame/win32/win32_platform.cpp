@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "frame/win32/wide.h"
+#include "files/win32/wide.h"
 
 namespace bale {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "frame/win32/wide.h"
+#include "files/win32/wide.h"
 #include "testing/scratch_folder.h"
 
 namespace bale::testing {
