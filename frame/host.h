@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "frame/platform.h"
 
@@ -28,11 +27,6 @@ std::unique_ptr<Platform> console(const std::string& command, const std::string&
 // program dropped a file on from a file manager that opens no console; its
 // failures then go into boxes.
 bool linesReachUser();
-
-#ifdef _WIN32
-// The command line's arguments, UTF-16 on this host, as UTF-8.
-std::vector<std::string> arguments(int argc, wchar_t** argv);
-#endif
 
 // Flushes and closes standard output. Answers nothing when everything
 // written arrived, else the reason it did not (empty when unknown).
