@@ -12,6 +12,7 @@
 #include "base/byte_source.h"
 #include "base/result.h"
 #include "files/owned_handle.h"
+#include "path_rules.h"  // the host's own, from files/<host>/
 
 namespace bale {
 
@@ -72,5 +73,9 @@ class File : public ByteSource {
 // the system's ANSI code page, those characters in UTF-8 (kBadFileName,
 // naming the bytes, where they do not convert).
 Result<std::string> hostNameOfMember(const std::string& bytes);
+
+// Whether this host judges a member's name as Windows sees it, in UTF-16,
+// rather than as the bytes it is.
+inline constexpr bool kWindowsNames = path_rules::kWindowsNames;
 
 }  // namespace bale

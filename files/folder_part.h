@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "path_rules.h"  // the host's own, from files/<host>/
+
 namespace bale {
 
-#ifdef _WIN32
-inline constexpr std::string_view kFolderSeparators = "\\/";
-#else
-inline constexpr std::string_view kFolderSeparators = "/";
-#endif
+// What separates the folders of a path here; the first is the one written.
+inline constexpr std::string_view kFolderSeparators = path_rules::kFolderSeparators;
 
 // Empty when the path has no separator.
 inline std::string folderPart(const std::string& path) {
@@ -25,6 +24,15 @@ inline std::string folderPart(const std::string& path) {
 inline std::string namePart(const std::string& path) {
   std::size_t last = path.find_last_of(kFolderSeparators);
   return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+// `path` ending in a separator, so that a name may follow it; empty, the
+// current folder, stays empty.
+inline std::string withSeparator(std::string path) {
+  if (!path.empty() && kFolderSeparators.find(path.back()) == std::string_view::npos) {
+    path += kFolderSeparators[0];
+  }
+  return path;
 }
 
 // The folders `relative` passes through, in order, without empty and "."

@@ -56,11 +56,6 @@ bool listsBoth(int folder, const std::string& one, const std::string& other) {
   return seenOne && seenOther;
 }
 
-std::string withSeparator(std::string path) {
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path;
-}
-
 }  // namespace
 
 Folder Folder::adopt(NativeHandle handle, std::string path) {

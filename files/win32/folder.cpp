@@ -28,11 +28,6 @@ Failure failureOfFolder(DWORD error, const std::string& subject) {
   return failureFromWin32(error, subject);
 }
 
-std::string withSeparator(std::string path) {
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path;
-}
-
 // What the system resolved a handle's folder to, with no separator at the
 // end: by its drive where it has one, else by its volume's device name.
 std::optional<std::wstring> finalPathOf(HANDLE handle) {
