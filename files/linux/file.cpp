@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "files/host.h"
 #include "files/linux/descriptors.h"
 #include "files/linux/system_error.h"
 
@@ -30,29 +31,24 @@ Result<std::string> hostNameOfMember(const std::string& bytes) {
   return bytes;
 }
 
-Result<File> File::openForReading(const std::string& path) {
+Result<File> host::openForReading(const std::string& path) {
   return openForReadingIn(AT_FDCWD, path, path);
 }
 
-File File::adopt(NativeHandle handle, std::string path) {
-  return File(handle, std::move(path));
+FileIdentity host::handleIdentity(NativeHandle handle) {
+  struct stat info {};
+  return ::fstat(descriptorOf(handle), &info) == 0 ? identityOf(info) : FileIdentity{};
+}
+
+FileIdentity host::pathIdentity(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? identityOf(info) : FileIdentity{};
 }
 
 int closeNativeHandle(NativeHandle handle) {
   // After EINTR the descriptor is gone all the same.
   if (::close(descriptorOf(handle)) != 0 && errno != EINTR) return errno;
   return 0;
-}
-
-File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-
-const FileIdentity& File::identity() const {
-  if (!identity_) {
-    struct stat info {};
-    identity_ =
-        ::fstat(descriptorOf(handle_.get()), &info) == 0 ? identityOf(info) : FileIdentity{};
-  }
-  return *identity_;
 }
 
 Result<std::uint64_t> File::size() const {
@@ -87,12 +83,6 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(put);
   }
   return {};
-}
-
-bool File::isSameFileAs(const std::string& path) const {
-  struct stat theirs {};
-  return identity().known() && ::stat(path.c_str(), &theirs) == 0 &&
-         identityOf(theirs) == identity();
 }
 
 Status File::sync() {

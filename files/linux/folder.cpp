@@ -58,15 +58,6 @@ bool listsBoth(int folder, const std::string& one, const std::string& other) {
 
 }  // namespace
 
-Folder Folder::adopt(NativeHandle handle, std::string path) {
-  return Folder(handle, std::move(path));
-}
-
-Folder::Folder(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {
-  struct stat info {};
-  if (::fstat(descriptorOf(handle), &info) == 0) identity_ = identityOf(info);
-}
-
 Result<Folder> Folder::open(const std::string& path) {
   const char* name = path.empty() ? "." : path.c_str();
   int fd = ::open(name, kFolderFlags);
@@ -76,10 +67,6 @@ Result<Folder> Folder::open(const std::string& path) {
     return failureFromErrno(error, path);
   }
   return Folder::adopt(fd, withSeparator(path));
-}
-
-Result<Folder> Folder::openFolderOf(const std::string& path) {
-  return open(folderPart(path));
 }
 
 Status Folder::enter() const {
@@ -171,10 +158,6 @@ Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::strin
     return makeFailure(kPermissionDenied, subject);
   }
   return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool Folder::isSameFolderAs(const Folder& other) const {
-  return identity_.known() && identity_ == other.identity_;
 }
 
 bool Folder::foldsLetterCase(const std::string& name, const File& file) const {

@@ -1,5 +1,6 @@
 #include "files/file.h"
 
+#include "files/host.h"
 #include "files/win32/handles.h"
 #include "files/win32/system_error.h"
 #include "files/win32/wide.h"
@@ -46,19 +47,24 @@ Result<std::string> hostNameOfMember(const std::string& bytes) {
   return *name;
 }
 
-Result<File> File::openForReading(const std::string& path) {
+Result<File> host::openForReading(const std::string& path) {
   return openForReadingAtPath(path, path);
 }
 
-File File::adopt(NativeHandle handle, std::string path) {
-  return File(handle, std::move(path));
+FileIdentity host::handleIdentity(NativeHandle handle) {
+  return identityOfHandle(win32Handle(handle));
 }
 
-File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-
-const FileIdentity& File::identity() const {
-  if (!identity_) identity_ = identityOfHandle(win32Handle(handle()));
-  return *identity_;
+FileIdentity host::pathIdentity(const std::string& path) {
+  std::optional<std::wstring> wide = widen(path);
+  if (!wide) return {};
+  HANDLE other =
+      ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return {};
+  FileIdentity identity = identityOfHandle(other);
+  ::CloseHandle(other);
+  return identity;
 }
 
 Result<std::uint64_t> File::size() const {
@@ -102,18 +108,6 @@ Status File::writeAll(std::span<const std::uint8_t> bytes) {
     done += put;
   }
   return {};
-}
-
-bool File::isSameFileAs(const std::string& path) const {
-  std::optional<std::wstring> wide = widen(path);
-  if (!wide || !identity().known()) return false;
-  HANDLE other =
-      ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  FileIdentity theirs = identityOfHandle(other);
-  ::CloseHandle(other);
-  return theirs == identity();
 }
 
 Status File::sync() {

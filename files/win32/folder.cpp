@@ -65,13 +65,6 @@ DWORD attributesOf(HANDLE handle) {
 
 }  // namespace
 
-Folder Folder::adopt(NativeHandle handle, std::string path) {
-  return Folder(handle, std::move(path));
-}
-
-Folder::Folder(NativeHandle handle, std::string path)
-    : handle_(handle), path_(std::move(path)), identity_(identityOfHandle(win32Handle(handle))) {}
-
 Result<Folder> Folder::open(const std::string& path) {
   BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path.empty() ? "." : path, path));
   // The system's own resolution of "." and "..", done once, here.
@@ -88,10 +81,6 @@ Result<Folder> Folder::open(const std::string& path) {
     return makeFailure(kPathNotFound, path);
   }
   return folder;
-}
-
-Result<Folder> Folder::openFolderOf(const std::string& path) {
-  return open(folderPart(path));
 }
 
 Status Folder::enter() const {
@@ -166,10 +155,6 @@ Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::strin
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     return makeFailure(kPathFileAccess, subject);
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool Folder::isSameFolderAs(const Folder& other) const {
-  return identity_.known() && identity_ == other.identity_;
 }
 
 // A file's identity here is the same under every spelling of its name.
