@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "frame/console_platform.h"
 #include "frame/linux/standard_output.h"
 #include "frame/qt/qt_frame_loader.h"
 
@@ -24,10 +23,6 @@ void prepareProcess() {
 std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string&,
                                       std::string* whyNot) {
   return loadQtPlatform(design, whyNot);
-}
-
-std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {
-  return std::make_unique<ConsolePlatform>(command, path);
 }
 
 // A terminal, a log or a pipe: the caller chose where stderr goes.

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "files/win32/system_error.h"
-#include "frame/console_platform.h"
 #include "frame/win32/standard_streams.h"
 #include "frame/win32/win32_platform.h"
 
@@ -67,10 +66,6 @@ std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::st
     return nullptr;
   }
   return desktop;
-}
-
-std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {
-  return std::make_unique<ConsolePlatform>(command, path);
 }
 
 std::optional<std::string> finishStandardOutput() {
