@@ -1,3 +1,6 @@
+// Folder on Linux: links inside and out, the walk for kernels without
+// openat2, a folder renamed while held, another user; the contract itself
+// is files/folder_test.cpp.
 #include "files/folder.h"
 #include "files/linux/beneath_walk.h"
 
@@ -87,10 +90,6 @@ TEST_F(BeneathTest, TheFolderOfAPathIsWhereTheKernelGoes) {
   Result<Folder> folder = Folder::openFolderOf(scratch / "deep-link/../x.viv");
   ASSERT_TRUE(folder.ok()) << failureReport(folder.failure());
   EXPECT_TRUE(folder->isSameFolderAs(sub));
-
-  Result<Folder> missing = Folder::openFolderOf(scratch / "nowhere/x.viv");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.failure().number, kPathNotFound);
 }
 
 // The folder is entered by its handle: renaming it afterwards, or putting

@@ -1,3 +1,6 @@
+// ReplacementFile on Linux: pipes, links, modes and owners, another user,
+// signals and the umask, in each way of naming a finished file; the
+// contract itself is files/replacement_file_test.cpp.
 #include "files/replacement_file.h"
 #include "files/linux/naming.h"
 
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files/replacement_file_test.h"
 #include "testing/linux/child_process.h"
 #include "testing/scratch_folder.h"
 
@@ -29,7 +33,7 @@ Status writeString(ReplacementFile& out, const std::string& bytes) {
 }
 
 // Every way of naming a finished file must keep the same promises.
-class ReplacementFileTest : public ::testing::TestWithParam<Naming> {
+class LinuxReplacementTest : public ::testing::TestWithParam<Naming> {
  protected:
   void SetUp() override { setNaming(GetParam()); }
   void TearDown() override { setNaming(Naming::kLinkByHandle); }
@@ -37,75 +41,30 @@ class ReplacementFileTest : public ::testing::TestWithParam<Naming> {
   ScratchFolder scratch;
 };
 
-TEST_P(ReplacementFileTest, CommitReplacesALongerFileExactly) {
-  const std::string old = patternBytes(5000, 1);
-  const std::string fresh = patternBytes(100, 2);
-  scratch.write("car.fce", old);
-  Folder folder = scratch.open();
-
-  Result<ReplacementFile> out = ReplacementFile::create(folder, "car.fce", "car.fce");
-  ASSERT_TRUE(out.ok()) << failureReport(out.failure());
-  ASSERT_TRUE(writeString(out.value(), fresh).ok());
-  // Until the commit the name keeps its old bytes.
-  EXPECT_EQ(scratch.read("car.fce"), old);
-
-  Status committed = out->commit();
-  ASSERT_TRUE(committed.ok()) << failureReport(committed.failure());
-  EXPECT_EQ(scratch.read("car.fce"), fresh);
-  EXPECT_EQ(scratch.list(), std::vector<std::string>{"car.fce"});
-}
-
-TEST_P(ReplacementFileTest, DroppedWithoutCommitLeavesNothing) {
-  std::filesystem::create_directory(scratch.path() / "sub");
-  scratch.write("sub/car.fce", "old bytes");
-  Folder sub = scratch.open("sub");
-  {
-    Result<ReplacementFile> existing = ReplacementFile::create(sub, "car.fce", "sub/car.fce");
-    Result<ReplacementFile> fresh = ReplacementFile::create(sub, "new.fce", "sub/new.fce");
-    ASSERT_TRUE(existing.ok() && fresh.ok());
-    ASSERT_TRUE(writeString(existing.value(), patternBytes(20000, 3)).ok());
-    ASSERT_TRUE(writeString(fresh.value(), "never").ok());
-  }
-  EXPECT_EQ(scratch.read("sub/car.fce"), "old bytes");
-  EXPECT_EQ(scratch.list("sub"), std::vector<std::string>{"car.fce"});
-}
-
-// What the name holds is judged as itself: whatever is refused stays as it
-// was, and the refused file leaves nothing behind.
-TEST_P(ReplacementFileTest, RefusesToReplaceWhatIsNoFile) {
-  std::filesystem::create_directory(scratch.path() / "folder");
-  scratch.write("folder/inside", "x");
+// A pipe named like the output is no file to replace, and is left as it
+// was; opening it would block.
+TEST_P(LinuxReplacementTest, RefusesToReplaceAPipe) {
   ::mkfifo((scratch / "pipe").c_str(), 0600);
-  scratch.write("car.viv", "archive");
-  std::filesystem::create_hard_link(scratch / "car.viv", scratch / "hard.viv");
-  Result<File> reading = File::openForReading(scratch / "car.viv");
-  ASSERT_TRUE(reading.ok());
   Folder folder = scratch.open();
-  const std::vector<std::string> before = scratch.list();
-
-  for (const char* name : {"folder", "pipe", "car.viv", "hard.viv"}) {
-    Result<ReplacementFile> out =
-        ReplacementFile::create(folder, name, name, {.keep = &reading.value()});
-    ASSERT_TRUE(out.ok()) << name;
+  {
+    Result<ReplacementFile> out = ReplacementFile::create(folder, "pipe", "pipe");
+    ASSERT_TRUE(out.ok());
     ASSERT_TRUE(writeString(out.value(), "bytes").ok());
     Status committed = out->commit();
-    ASSERT_FALSE(committed.ok()) << name;
-    EXPECT_EQ(committed.failure().number, kPathFileAccess) << name;
-    EXPECT_EQ(committed.failure().subject, name);
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.failure().number, kPathFileAccess);
+    EXPECT_EQ(committed.failure().subject, "pipe");
   }
-  EXPECT_EQ(scratch.list(), before);
-  EXPECT_EQ(scratch.list("folder"), std::vector<std::string>{"inside"});
-  EXPECT_EQ(scratch.read("car.viv"), "archive");
-
-  Result<ReplacementFile> empty = ReplacementFile::create(folder, "", "");
-  ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(empty.failure().number, kBadFileName);
+  EXPECT_EQ(scratch.list(), std::vector<std::string>{"pipe"});
+  struct stat info {};
+  ASSERT_EQ(::lstat((scratch / "pipe").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A folder given many names (where files are renamed into place, its names
 // are then read once rather than each looked up) still judges every name
 // it held before and every name given since.
-TEST_P(ReplacementFileTest, AFolderGivenManyNamesStillJudgesEachNameThere) {
+TEST_P(LinuxReplacementTest, AFolderGivenManyNamesStillJudgesEachNameThere) {
   std::filesystem::create_directory(scratch.path() / "folder");
   ::mkfifo((scratch / "pipe").c_str(), 0600);
   scratch.write("car.viv", "archive");
@@ -141,7 +100,7 @@ TEST_P(ReplacementFileTest, AFolderGivenManyNamesStillJudgesEachNameThere) {
 
 // A link named like the output is replaced as a link, as an archiver does:
 // where it leads plays no part, and nothing is written there.
-TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
+TEST_P(LinuxReplacementTest, ALinkNamedLikeTheOutputIsReplacedItself) {
   ScratchFolder elsewhere;
   elsewhere.write("target", "theirs");
   ::chmod((elsewhere / "target").c_str(), 0444);
@@ -178,7 +137,7 @@ TEST_P(ReplacementFileTest, ALinkNamedLikeTheOutputIsReplacedItself) {
 // A replaced file hands on its permission bits, and its owner and group
 // where the run may set them: a private file stays private. Set-id and
 // sticky bits were given to the old contents, never to new ones.
-TEST_P(ReplacementFileTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
+TEST_P(LinuxReplacementTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
   struct Case {
     const char* name;
     mode_t mode;
@@ -213,18 +172,22 @@ TEST_P(ReplacementFileTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Namings, ReplacementFileTest,
+std::string labelOf(Naming naming) {
+  switch (naming) {
+    case Naming::kLinkByHandle:
+      return "LinkByHandle";
+    case Naming::kLinkThroughProc:
+      return "LinkThroughProc";
+    default:
+      return "TemporaryName";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Namings, LinuxReplacementTest,
                          ::testing::Values(Naming::kLinkByHandle, Naming::kLinkThroughProc,
                                            Naming::kTemporaryName),
                          [](const ::testing::TestParamInfo<Naming>& info) {
-                           switch (info.param) {
-                             case Naming::kLinkByHandle:
-                               return std::string("LinkByHandle");
-                             case Naming::kLinkThroughProc:
-                               return std::string("LinkThroughProc");
-                             default:
-                               return std::string("TemporaryName");
-                           }
+                           return labelOf(info.param);
                          });
 
 // Root writes everywhere, so the refusals come from a child that gave it up.
@@ -404,4 +367,14 @@ TEST_P(UmaskTest, NewFileModeHonoursTheUmaskOfTheRun) {
 INSTANTIATE_TEST_SUITE_P(Masks, UmaskTest, ::testing::Values(022, 027, 077, 0));
 
 }  // namespace
+
+// The contract is kept in each way too, the kernel's own first.
+std::vector<NamingWay> namingWays() {
+  return {
+      {labelOf(Naming::kLinkByHandle), [] { setNaming(Naming::kLinkByHandle); }},
+      {labelOf(Naming::kLinkThroughProc), [] { setNaming(Naming::kLinkThroughProc); }},
+      {labelOf(Naming::kTemporaryName), [] { setNaming(Naming::kTemporaryName); }},
+  };
+}
+
 }  // namespace bale

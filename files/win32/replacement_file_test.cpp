@@ -1,3 +1,6 @@
+// ReplacementFile on Windows: read-only files, what Windows keeps with a
+// file replaced in place, a file held open by another program, a killed
+// run; the contract itself is files/replacement_file_test.cpp.
 #include "files/replacement_file.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/replacement_file_test.h"
 #include "files/win32/system_error.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -30,74 +34,21 @@ bool anyTemporary(const ScratchFolder& scratch) {
   return false;
 }
 
-TEST(Win32Replacement, CommitReplacesALongerFileExactly) {
+// A read-only file stays as it is, as if opened for writing, and the
+// failure says the system's reason.
+TEST(Win32Replacement, AReadOnlyFileIsPermissionDenied) {
   ScratchFolder scratch;
-  const std::string old = patternBytes(5000, 1);
-  const std::string fresh = patternBytes(100, 2);
-  scratch.write("car.fce", old);
-  Folder folder = scratch.open();
-  Result<ReplacementFile> out = ReplacementFile::create(folder, "car.fce", "car.fce");
-  ASSERT_TRUE(out.ok()) << failureReport(out.failure());
-  ASSERT_TRUE(writeString(out.value(), fresh).ok());
-  EXPECT_EQ(scratch.read("car.fce"), old);
-  Status committed = out->commit();
-  ASSERT_TRUE(committed.ok()) << failureReport(committed.failure());
-  EXPECT_EQ(scratch.read("car.fce"), fresh);
-  EXPECT_EQ(scratch.list(), std::vector<std::string>{"car.fce"});
-}
-
-// The temporary file is doomed from its first moment: dropped, or its
-// process gone, it goes.
-TEST(Win32Replacement, DroppedWithoutCommitLeavesNothing) {
-  ScratchFolder scratch;
-  scratch.write("car.fce", "old bytes");
-  Folder folder = scratch.open();
-  {
-    Result<ReplacementFile> existing = ReplacementFile::create(folder, "car.fce", "car.fce");
-    Result<ReplacementFile> fresh = ReplacementFile::create(folder, "new.fce", "new.fce");
-    ASSERT_TRUE(existing.ok() && fresh.ok());
-    ASSERT_TRUE(writeString(existing.value(), patternBytes(20000, 3)).ok());
-    ASSERT_TRUE(writeString(fresh.value(), "never").ok());
-  }
-  EXPECT_EQ(scratch.read("car.fce"), "old bytes");
-  EXPECT_EQ(scratch.list(), std::vector<std::string>{"car.fce"});
-}
-
-// What the name holds is judged as itself; what is refused stays as it was.
-TEST(Win32Replacement, RefusesWhatMayNotBeReplaced) {
-  ScratchFolder scratch;
-  std::filesystem::create_directory(scratch.path() / "folder");
-  scratch.write("car.viv", "archive");
   scratch.write("locked.viv", "read-only");
   ::SetFileAttributesW((scratch.path() / "locked.viv").c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_TRUE(::CreateHardLinkW((scratch.path() / "hard.viv").c_str(),
-                                (scratch.path() / "car.viv").c_str(), nullptr));
-  Result<File> reading = File::openForReading(scratch / "car.viv");
-  ASSERT_TRUE(reading.ok());
   Folder folder = scratch.open();
-  struct Case {
-    const char* name;
-    int number;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"folder", kPathFileAccess, ""},
-      {"car.viv", kPathFileAccess, ""},
-      {"hard.viv", kPathFileAccess, ""},
-      {"locked.viv", kPermissionDenied, win32Message(ERROR_ACCESS_DENIED)},
-  };
-  for (const Case& c : cases) {
-    Result<ReplacementFile> out =
-        ReplacementFile::create(folder, c.name, c.name, {.keep = &reading.value()});
-    ASSERT_TRUE(out.ok()) << c.name;
-    ASSERT_TRUE(writeString(out.value(), "bytes").ok());
-    Status committed = out->commit();
-    ASSERT_FALSE(committed.ok()) << c.name;
-    EXPECT_EQ(committed.failure().number, c.number) << c.name;
-    EXPECT_EQ(committed.failure().systemMessage, c.reason) << c.name;
-  }
+  Result<ReplacementFile> out = ReplacementFile::create(folder, "locked.viv", "locked.viv");
+  ASSERT_TRUE(out.ok());
+  ASSERT_TRUE(writeString(out.value(), "bytes").ok());
+  Status committed = out->commit();
+  ASSERT_FALSE(committed.ok());
+  EXPECT_EQ(committed.failure().number, kPermissionDenied);
+  EXPECT_EQ(committed.failure().systemMessage, win32Message(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(anyTemporary(scratch));
-  EXPECT_EQ(scratch.read("car.viv"), "archive");
   EXPECT_EQ(scratch.read("locked.viv"), "read-only");
   ::SetFileAttributesW((scratch.path() / "locked.viv").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -232,4 +183,10 @@ TEST(Win32Replacement, AKilledRunLeavesNoTemporary) {
 }
 
 }  // namespace
+
+// One way here: a doomed temporary renamed over the name by its handle.
+std::vector<NamingWay> namingWays() {
+  return {{"RenameByHandle", [] {}}};
+}
+
 }  // namespace bale
