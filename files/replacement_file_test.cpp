@@ -18,10 +18,6 @@ namespace {
 using ::bale::testing::patternBytes;
 using ::bale::testing::ScratchFolder;
 
-Status writeString(ReplacementFile& out, const std::string& bytes) {
-  return out.file().writeAll({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
 class ReplacementFileTest : public ::testing::TestWithParam<NamingWay> {
  protected:
   void SetUp() override { GetParam().choose(); }

@@ -28,10 +28,6 @@ namespace {
 using ::bale::testing::patternBytes;
 using ::bale::testing::ScratchFolder;
 
-Status writeString(ReplacementFile& out, const std::string& bytes) {
-  return out.file().writeAll({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
 // Every way of naming a finished file must keep the same promises.
 class LinuxReplacementTest : public ::testing::TestWithParam<Naming> {
  protected:

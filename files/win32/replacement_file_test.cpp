@@ -23,10 +23,6 @@ namespace {
 using ::bale::testing::patternBytes;
 using ::bale::testing::ScratchFolder;
 
-Status writeString(ReplacementFile& out, const std::string& bytes) {
-  return out.file().writeAll({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
 bool anyTemporary(const ScratchFolder& scratch) {
   for (const std::string& name : scratch.list()) {
     if (name.rfind(".bale-", 0) == 0) return true;

@@ -10,39 +10,18 @@
 
 namespace bale {
 
-StandardOutput::Buffer::Buffer() {
-  setp(space_, space_ + sizeof space_);
-}
-
-bool StandardOutput::Buffer::drain() {
-  const char* next = pbase();
-  bool drained = true;
-  while (next < pptr()) {
-    ssize_t written = ::write(STDOUT_FILENO, next, static_cast<std::size_t>(pptr() - next));
+bool StandardOutput::Buffer::handOn(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
+      // The first error stays.
       if (error_ == 0) error_ = errno;
-      drained = false;
-      break;
+      return false;
     }
-    next += written;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  // What could not be written is lost either way; the error stays.
-  setp(space_, space_ + sizeof space_);
-  return drained;
-}
-
-int StandardOutput::Buffer::overflow(int c) {
-  if (!drain()) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
-}
-
-int StandardOutput::Buffer::sync() {
-  return drain() ? 0 : -1;
+  return true;
 }
 
 StandardOutput::StandardOutput() : previous_(std::cout.rdbuf(&buffer_)) {}

@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+#include "frame/output_buffer.h"
+
 namespace bale {
 
 class StandardOutput {
@@ -22,18 +24,14 @@ class StandardOutput {
   std::optional<int> close();
 
  private:
-  class Buffer : public std::streambuf {
+  class Buffer : public OutputBuffer {
    public:
-    Buffer();
     int error() const { return error_; }
 
    protected:
-    int overflow(int c) override;
-    int sync() override;
+    bool handOn(std::string_view bytes) override;
 
    private:
-    bool drain();
-    char space_[8192];
     int error_ = 0;
   };
 
