@@ -39,7 +39,7 @@ class CopyRangeTest : public ::testing::TestWithParam<Copier> {
     scratch_.write("source.viv", source);
     Result<File> from = File::openForReading(scratch_ / "source.viv");
     EXPECT_TRUE(from.ok());
-    Result<Folder> folder = Folder::open(scratch_.path());
+    Result<Folder> folder = Folder::open(scratch_.path().string());
     if (!from.ok() || !folder.ok()) return makeFailure(kInvalidArgument);
     Result<ReplacementFile> out =
         ReplacementFile::create(folder.value(), "out.bin", scratch_ / "out.bin");
