@@ -108,9 +108,12 @@ def sources():
 
 
 def outside_the_rooms():
-    """C++ sources in a top-level folder that is no room: a new room unlisted."""
+    """C++ sources in a top-level folder that is no room: a new room unlisted.
+    Build folders (build/, or a package's, with a CMakeCache.txt) are left out."""
     for top in sorted(os.listdir(".")):
         if top in ROOMS or top.startswith(".") or top == "build" or not os.path.isdir(top):
+            continue
+        if os.path.exists(os.path.join(top, "CMakeCache.txt")):
             continue
         for folder, _, names in os.walk(top):
             for name in names:
