@@ -16,15 +16,8 @@ namespace bale {
 namespace {
 
 using ::bale::testing::patternBytes;
-using ::bale::testing::ScratchFolder;
 
-class ReplacementFileTest : public ::testing::TestWithParam<NamingWay> {
- protected:
-  void SetUp() override { GetParam().choose(); }
-  void TearDown() override { namingWays().front().choose(); }
-
-  ScratchFolder scratch;
-};
+class ReplacementFileTest : public EachNamingWay {};
 
 TEST_P(ReplacementFileTest, CommitReplacesALongerFileExactly) {
   const std::string old = patternBytes(5000, 1);
@@ -73,11 +66,7 @@ TEST_P(ReplacementFileTest, RefusesToReplaceWhatIsNoFile) {
   const std::vector<std::string> before = scratch.list();
 
   for (const char* name : {"folder", "car.viv", "hard.viv"}) {
-    Result<ReplacementFile> out =
-        ReplacementFile::create(folder, name, name, {.keep = &reading.value()});
-    ASSERT_TRUE(out.ok()) << name;
-    ASSERT_TRUE(writeString(out.value(), "bytes").ok());
-    Status committed = out->commit();
+    Status committed = replaceFile(folder, name, "bytes", {.keep = &reading.value()});
     ASSERT_FALSE(committed.ok()) << name;
     EXPECT_EQ(committed.failure().number, kPathFileAccess) << name;
     EXPECT_EQ(committed.failure().subject, name);

@@ -13,7 +13,7 @@ lowest room first:
     files      base
     frame      base, files
     unbaler, balesmith: base, archive, files, frame
-    testing, fuzz, bench, and every test (*_test.cpp): all the rooms
+    testing, fuzz, bench, and every test (*_test.cpp, *_test.h): all the rooms
 
 and for host folders:
 
@@ -21,7 +21,7 @@ and for host folders:
     interface that the host's folder implements;
   - a host folder may use the other folders of its own host (frame/linux/
     uses files/linux/ and frame/qt/), never another host's;
-  - tests (*_test.cpp), the test helpers, fuzz and bench may use a host's
+  - tests, the test helpers, fuzz and bench may use a host's
     folder, as they try that host's own ways.
 
 The one include without a folder is the host's path_rules.h, which each host
@@ -70,9 +70,13 @@ def host_folder(path):
     return folder if len(parts) > 2 and folder in HOST_OF else None
 
 
+def is_test(path):
+    return path.endswith(("_test.cpp", "_test.h"))
+
+
 def tries_hosts(path):
     """Whether a file may use any host's folder: tests and what serves them."""
-    return path.endswith("_test.cpp") or path.startswith(("testing/", "fuzz/", "bench/"))
+    return is_test(path) or path.startswith(("testing/", "fuzz/", "bench/"))
 
 
 def judge(path, included):
@@ -84,7 +88,7 @@ def judge(path, included):
             return None
         return "names no folder"
     target_room = included.split("/")[0]
-    may_use = EVERY_ROOM if path.endswith("_test.cpp") else ROOMS[room]
+    may_use = EVERY_ROOM if is_test(path) else ROOMS[room]
     if target_room != room and target_room not in may_use:
         return f"{room}/ may not use {target_room}/"
     target_host = host_folder(included)

@@ -29,28 +29,16 @@ using ::bale::testing::patternBytes;
 using ::bale::testing::ScratchFolder;
 
 // Every way of naming a finished file must keep the same promises.
-class LinuxReplacementTest : public ::testing::TestWithParam<Naming> {
- protected:
-  void SetUp() override { setNaming(GetParam()); }
-  void TearDown() override { setNaming(Naming::kLinkByHandle); }
-
-  ScratchFolder scratch;
-};
+class LinuxReplacementTest : public EachNamingWay {};
 
 // A pipe named like the output is no file to replace, and is left as it
 // was; opening it would block.
 TEST_P(LinuxReplacementTest, RefusesToReplaceAPipe) {
   ::mkfifo((scratch / "pipe").c_str(), 0600);
-  Folder folder = scratch.open();
-  {
-    Result<ReplacementFile> out = ReplacementFile::create(folder, "pipe", "pipe");
-    ASSERT_TRUE(out.ok());
-    ASSERT_TRUE(writeString(out.value(), "bytes").ok());
-    Status committed = out->commit();
-    ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.failure().number, kPathFileAccess);
-    EXPECT_EQ(committed.failure().subject, "pipe");
-  }
+  Status committed = replaceFile(scratch.open(), "pipe", "bytes");
+  ASSERT_FALSE(committed.ok());
+  EXPECT_EQ(committed.failure().number, kPathFileAccess);
+  EXPECT_EQ(committed.failure().subject, "pipe");
   EXPECT_EQ(scratch.list(), std::vector<std::string>{"pipe"});
   struct stat info {};
   ASSERT_EQ(::lstat((scratch / "pipe").c_str(), &info), 0);
@@ -67,12 +55,8 @@ TEST_P(LinuxReplacementTest, AFolderGivenManyNamesStillJudgesEachNameThere) {
   Result<File> reading = File::openForReading(scratch / "car.viv");
   ASSERT_TRUE(reading.ok());
   Folder folder = scratch.open();
-  auto give = [&](const std::string& name, const std::string& bytes) -> Status {
-    Result<ReplacementFile> out =
-        ReplacementFile::create(folder, name, name, {.keep = &reading.value()});
-    if (!out.ok()) return out.failure();
-    BALE_RETURN_IF_FAILED(writeString(out.value(), bytes));
-    return out->commit();
+  auto give = [&](const std::string& name, const std::string& bytes) {
+    return replaceFile(folder, name, bytes, {.keep = &reading.value()});
   };
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(give("m" + std::to_string(i), "first").ok());
   ::chmod((scratch / "m3").c_str(), 0640);
@@ -168,22 +152,9 @@ TEST_P(LinuxReplacementTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
   }
 }
 
-std::string labelOf(Naming naming) {
-  switch (naming) {
-    case Naming::kLinkByHandle:
-      return "LinkByHandle";
-    case Naming::kLinkThroughProc:
-      return "LinkThroughProc";
-    default:
-      return "TemporaryName";
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Namings, LinuxReplacementTest,
-                         ::testing::Values(Naming::kLinkByHandle, Naming::kLinkThroughProc,
-                                           Naming::kTemporaryName),
-                         [](const ::testing::TestParamInfo<Naming>& info) {
-                           return labelOf(info.param);
+INSTANTIATE_TEST_SUITE_P(Namings, LinuxReplacementTest, ::testing::ValuesIn(namingWays()),
+                         [](const ::testing::TestParamInfo<NamingWay>& info) {
+                           return info.param.label;
                          });
 
 // Root writes everywhere, so the refusals come from a child that gave it up.
@@ -367,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(Masks, UmaskTest, ::testing::Values(022, 027, 077, 0));
 // The contract is kept in each way too, the kernel's own first.
 std::vector<NamingWay> namingWays() {
   return {
-      {labelOf(Naming::kLinkByHandle), [] { setNaming(Naming::kLinkByHandle); }},
-      {labelOf(Naming::kLinkThroughProc), [] { setNaming(Naming::kLinkThroughProc); }},
-      {labelOf(Naming::kTemporaryName), [] { setNaming(Naming::kTemporaryName); }},
+      {"LinkByHandle", [] { setNaming(Naming::kLinkByHandle); }},
+      {"LinkThroughProc", [] { setNaming(Naming::kLinkThroughProc); }},
+      {"TemporaryName", [] { setNaming(Naming::kTemporaryName); }},
   };
 }
 

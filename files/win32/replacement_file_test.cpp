@@ -36,11 +36,7 @@ TEST(Win32Replacement, AReadOnlyFileIsPermissionDenied) {
   ScratchFolder scratch;
   scratch.write("locked.viv", "read-only");
   ::SetFileAttributesW((scratch.path() / "locked.viv").c_str(), FILE_ATTRIBUTE_READONLY);
-  Folder folder = scratch.open();
-  Result<ReplacementFile> out = ReplacementFile::create(folder, "locked.viv", "locked.viv");
-  ASSERT_TRUE(out.ok());
-  ASSERT_TRUE(writeString(out.value(), "bytes").ok());
-  Status committed = out->commit();
+  Status committed = replaceFile(scratch.open(), "locked.viv", "bytes");
   ASSERT_FALSE(committed.ok());
   EXPECT_EQ(committed.failure().number, kPermissionDenied);
   EXPECT_EQ(committed.failure().systemMessage, win32Message(ERROR_ACCESS_DENIED));
