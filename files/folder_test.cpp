@@ -14,13 +14,11 @@ namespace {
 
 using ::bale::testing::ScratchFolder;
 
-// A folder "box" holding "sub/deeper" and a file.
+// A folder "box" holding "sub/deeper". (What a file in the way is, the
+// hosts say in their own words: Linux's test.)
 class FolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(scratch.path() / "box/sub/deeper");
-    scratch.write("box/file.txt", "x");
-  }
+  void SetUp() override { std::filesystem::create_directories(scratch.path() / "box/sub/deeper"); }
 
   ScratchFolder scratch;
 };
@@ -39,7 +37,6 @@ TEST_F(FolderTest, OpensWhatLiesBeneathAndRefusesWhatLeadsOut) {
       {"sub/../..", kPathFileAccess},
       {"missing", kPathNotFound},
       {"sub/missing/deeper", kPathNotFound},
-      {"file.txt", kPathNotFound},
   };
   const Folder box = scratch.open("box");
   const Folder sub = scratch.open("box/sub");
