@@ -14,8 +14,9 @@ namespace {
 
 using ::bale::testing::ScratchFolder;
 
-// A folder "box" holding "sub/deeper". (What a file in the way is, the
-// hosts say in their own words: Linux's test.)
+// A folder "box" holding "sub/deeper". A file where a folder should be is
+// refused by each host in its own words (Linux: files/linux/folder_test.cpp),
+// so it is no part of the contract.
 class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(scratch.path() / "box/sub/deeper"); }
