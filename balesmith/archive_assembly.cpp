@@ -2,9 +2,9 @@
 
 #include "archive/archive_plan.h"
 #include "balesmith/catalogue.h"
-#include "frame/copy_range.h"
-#include "frame/file.h"
-#include "frame/replacement_file.h"
+#include "files/copy_range.h"
+#include "files/file.h"
+#include "files/replacement_file.h"
 
 namespace bale {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame/folder.h"
+#include "files/folder.h"
 #include "frame/platform.h"
 
 namespace bale {

@@ -1,6 +1,6 @@
 #include "balesmith/folder_prefix.h"
 
-#include "frame/folder_part.h"
+#include "files/folder_part.h"
 
 namespace bale {
 

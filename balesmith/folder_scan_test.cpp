@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "balesmith/catalogue.h"
-#include "frame/folder_part.h"
+#include "files/folder_part.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 

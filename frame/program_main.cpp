@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/command_line.h"
+#include "frame/console_platform.h"
 #include "frame/given_path_platform.h"
 #include "frame/host.h"
 
@@ -44,8 +45,8 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
         GivenPathPlatform platform(std::move(desktop), invocation.path);
         return finishRun(entry, platform, entry.run(platform));
       }
-      std::unique_ptr<Platform> platform = host::console(entry.command, invocation.path);
-      return finishRun(entry, *platform, entry.run(*platform));
+      ConsolePlatform platform(entry.command, invocation.path);
+      return finishRun(entry, platform, entry.run(platform));
     }
     case Invocation::Action::kDialogRun:
       break;

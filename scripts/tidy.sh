@@ -43,7 +43,7 @@ EOF
 # The project's own headers, anchored here so that the headers generated
 # under build/ are left out.
 root=$(printf '%s' "$PWD" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
-export TIDY_HEADERS="^$root/(base|archive|frame|unbaler|balesmith|testing|fuzz|bench)/"
+export TIDY_HEADERS="^$root/(base|archive|files|frame|unbaler|balesmith|testing|fuzz|bench)/"
 
 count=$(wc -l <build/tidy/files)
 echo "tidy: $count files on $(nproc) cores"
