@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/file.h"
+#include "files/file.h"
 #include "testing/memory_source.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"

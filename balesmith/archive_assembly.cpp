@@ -1,9 +1,9 @@
 #include "balesmith/archive_assembly.h"
 
 #include "archive/archive_plan.h"
-#include "frame/copy_range.h"
-#include "frame/file.h"
-#include "frame/replacement_file.h"
+#include "files/copy_range.h"
+#include "files/file.h"
+#include "files/replacement_file.h"
 
 namespace bale {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "balesmith/folder_scan.h"
-#include "frame/folder.h"
+#include "files/folder.h"
 #include "frame/platform.h"
 
 namespace bale {

@@ -4,7 +4,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include "testing/posix/child_process.h"
+#include "testing/linux/child_process.h"
 #endif
 
 #include <filesystem>

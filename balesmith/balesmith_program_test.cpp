@@ -11,7 +11,7 @@
 
 #include <climits>
 
-#include "testing/posix/child_process.h"
+#include "testing/linux/child_process.h"
 #endif
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 
 #include <tuple>
 
-#include "testing/posix/child_process.h"
+#include "testing/linux/child_process.h"
 #endif
 
 #include <filesystem>

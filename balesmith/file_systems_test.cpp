@@ -15,7 +15,7 @@
 #include <random>
 #include <set>
 
-#include "testing/posix/mounted_file_system.h"
+#include "testing/linux/mounted_file_system.h"
 #include "testing/run_program.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"

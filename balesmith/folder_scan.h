@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/folder.h"
-#include "frame/folder_part.h"
+#include "files/folder.h"
+#include "files/folder_part.h"
 #include "frame/platform.h"
 
 namespace bale {

@@ -37,4 +37,6 @@ bale::ProgramEntry balesmithEntry() {
 
 }  // namespace
 
-BALE_PROGRAM_MAIN(balesmithEntry)
+bale::ProgramEntry bale::programEntry() {
+  return balesmithEntry();
+}

@@ -7,12 +7,9 @@ namespace bale {
 namespace {
 
 // A backslash starts every escape, so a literal one is doubled; not where
-// it separates the folders of every path a user reads.
-#ifdef _WIN32
-constexpr bool kEscapeBackslash = false;
-#else
-constexpr bool kEscapeBackslash = true;
-#endif
+// it separates the folders of every path a user reads, as the host's
+// folder tells the build (files/<host>/CMakeLists.txt).
+constexpr bool kEscapeBackslash = !BALE_BACKSLASH_SEPARATES_FOLDERS;
 
 struct Utf8Character {
   std::size_t length = 0;  // 0: the bytes here are not valid UTF-8

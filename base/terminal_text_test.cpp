@@ -6,6 +6,8 @@ namespace bale {
 namespace {
 
 TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
+  // Whether this host's paths have backslashes between their folders.
+  constexpr bool kKept = BALE_BACKSLASH_SEPARATES_FOLDERS;
   struct Case {
     const char* what;
     std::string_view text;
@@ -16,13 +18,10 @@ TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
       {"plain name", "car.fce", "car.fce"},
       {"empty", "", ""},
       {"spaces, quotes and markup", "<h1>\"a b\"</h1> & 'c'", "<h1>\"a b\"</h1> & 'c'"},
-#ifdef _WIN32
-      // Here it separates folders, and stays as it is.
-      {"backslash", "dash\\car.fce", "dash\\car.fce"},
-#else
-      {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
-      {"an escape already spelt out", "\\033", "\\\\033"},
-#endif
+      // Doubled, as it starts every escape; where it separates folders, as
+      // it is.
+      {"backslash", "dash\\car.fce", kKept ? "dash\\car.fce" : "dash\\\\car.fce"},
+      {"an escape already spelt out", "\\033", kKept ? "\\033" : "\\\\033"},
       {"named controls", "\a\b\f\n\r\t\v", "\\a\\b\\f\\n\\r\\t\\v"},
       {"title and clear screen", "\x1b]0;owned\a\x1b[2J", "\\033]0;owned\\a\\033[2J"},
       {"other controls", "\x01\x1f\x7f", "\\001\\037\\177"},

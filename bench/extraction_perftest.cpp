@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "archive/directory_reader.h"
-#include "frame/file.h"
-#include "frame/posix/naming.h"
+#include "files/file.h"
+#include "files/linux/naming.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"

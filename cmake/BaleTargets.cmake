@@ -27,10 +27,12 @@ function(bale_library name)
   bale_warnings(${name})
 endfunction()
 
-# bale_program(NAME LIBRARY): NAME from main.cpp beside it, carrying its C++
-# runtime inside (less to load at each start; on Windows, no DLL beside it).
+# bale_program(NAME LIBRARY): NAME from main.cpp beside it, which says what
+# the program is, and the host's entry (frame/<host>/entry.cpp), carrying
+# its C++ runtime inside (less to load at each start; on Windows, no DLL
+# beside it).
 function(bale_program name library)
-  add_executable(${name} main.cpp)
+  add_executable(${name} main.cpp ${PROJECT_SOURCE_DIR}/frame/${BALE_HOST}/entry.cpp)
   target_link_libraries(${name} PRIVATE ${library})
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   target_compile_definitions(${name} PRIVATE BALE_VERSION="${PROJECT_VERSION}")

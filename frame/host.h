@@ -1,11 +1,11 @@
-// What each host gives the shared program entry. One folder under frame/
+// What each host gives the shared run frame: the entry's set-up and end,
+// the desktop, and the lookup of a given path. One folder under frame/
 // implements it per host; nothing else of the programs sees the host.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "frame/platform.h"
 
@@ -21,18 +21,18 @@ void prepareProcess();
 std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string& command,
                                       std::string* whyNot);
 
-// The frame of a run given its path where a user reads lines of text.
-std::unique_ptr<Platform> console(const std::string& command, const std::string& path);
-
 // Whether lines written to standard error reach somebody. Not so for a
 // program dropped a file on from a file manager that opens no console; its
 // failures then go into boxes.
 bool linesReachUser();
 
-#ifdef _WIN32
-// The command line's arguments, UTF-16 on this host, as UTF-8.
-std::vector<std::string> arguments(int argc, wchar_t** argv);
-#endif
+// A path given on the command line as the system will take it, and whether
+// it names a folder. A failed lookup names `path`.
+struct GivenPath {
+  std::string path;
+  bool folder = false;
+};
+Result<GivenPath> lookUpGivenPath(const std::string& path);
 
 // Flushes and closes standard output. Answers nothing when everything
 // written arrived, else the reason it did not (empty when unknown).

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "frame/console_platform.h"
 #include "frame/given_path_platform.h"
 #include "frame/host.h"
 #include "frame/reporter.h"
@@ -35,10 +36,10 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
       return kExitUsage;
     case Invocation::Action::kOption: {
       // An option's job answers on the terminal, never in a box.
-      std::unique_ptr<Platform> platform = host::console(entry.command, invocation.path);
-      Status done = invocation.option->job(invocation.path, *platform);
-      if (!done.ok()) return finishRun(entry, *platform, done.failure());
-      return finishRun(entry, *platform, Completion::kWhole);
+      ConsolePlatform platform(entry.command, invocation.path);
+      Status done = invocation.option->job(invocation.path, platform);
+      if (!done.ok()) return finishRun(entry, platform, done.failure());
+      return finishRun(entry, platform, Completion::kWhole);
     }
     case Invocation::Action::kPathRun: {
       std::string whyNot;
@@ -50,8 +51,8 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
         GivenPathPlatform platform(std::move(desktop), invocation.path);
         return finishRun(entry, platform, entry.run(platform));
       }
-      std::unique_ptr<Platform> platform = host::console(entry.command, invocation.path);
-      return finishRun(entry, *platform, entry.run(*platform));
+      ConsolePlatform platform(entry.command, invocation.path);
+      return finishRun(entry, platform, entry.run(platform));
     }
     case Invocation::Action::kDialogRun:
       break;

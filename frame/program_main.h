@@ -27,6 +27,10 @@ struct ProgramEntry {
   std::vector<ProgramOption> options;  // the program's own, beside the shared ones
 };
 
+// What the program is: its main.cpp defines it, and the host's entry
+// (frame/<host>/entry.cpp, main or wmain) hands it to programMain.
+ProgramEntry programEntry();
+
 // Takes the command line's arguments, the program's name left out.
 int programMain(const ProgramEntry& entry, const std::vector<std::string>& arguments);
 
@@ -34,19 +38,3 @@ int programMain(const ProgramEntry& entry, const std::vector<std::string>& argum
 int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Completion>& outcome);
 
 }  // namespace bale
-
-// Defines the host's entry point, which hands the arguments to programMain:
-// main on POSIX hosts, wmain with UTF-16 arguments on Windows.
-#ifdef _WIN32
-#include "frame/host.h"
-#define BALE_PROGRAM_MAIN(makeEntry)                                              \
-  int wmain(int argc, wchar_t** argv) {                                           \
-    return ::bale::programMain(makeEntry(), ::bale::host::arguments(argc, argv)); \
-  }
-#else
-#define BALE_PROGRAM_MAIN(makeEntry)                                                      \
-  int main(int argc, char** argv) {                                                       \
-    return ::bale::programMain(makeEntry(),                                               \
-                               std::vector<std::string>(argv + (argc > 0), argv + argc)); \
-  }
-#endif

@@ -1,6 +1,6 @@
 #include "frame/source_pick.h"
 
-#include "frame/folder_part.h"
+#include "files/folder_part.h"
 
 namespace bale {
 

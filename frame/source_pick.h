@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/folder.h"
+#include "files/folder.h"
 #include "frame/platform.h"
 
 namespace bale {

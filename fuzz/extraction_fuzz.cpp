@@ -10,7 +10,7 @@
 #include <set>
 
 #include "archive/directory_reader.h"
-#include "frame/file.h"
+#include "files/file.h"
 #include "unbaler/extraction_run.h"
 #include "unbaler/member_path.h"
 #include "unbaler/unbaler_design.h"

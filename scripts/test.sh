@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format, then builds and runs every
-# test: the fuzz targets for a bounded time, the benchmark once on small
-# inputs (for correctness, not speed), the suite under AddressSanitizer,
-# LeakSanitizer and UndefinedBehaviorSanitizer, the suite built with clang
-# and clang-tidy over every source, the suite itself, and last the Windows
-# build's tests under Wine. Every preset but release treats warnings as errors.
-# The tests need no display: Qt draws off screen, Wine on a private Xvfb.
+# Installs what is missing, checks the format and the layering of the
+# folders, then builds and runs every test: the fuzz targets for a bounded
+# time, the benchmark once on small inputs (for correctness, not speed), the
+# suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
+# the suite built with clang and clang-tidy over every source, the suite
+# itself, and last the Windows build's tests under Wine. Every preset but
+# release treats warnings as errors. The tests need no display: Qt draws off
+# screen, Wine on a private Xvfb.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -15,6 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 bash scripts/check-format.sh
+python3 scripts/check-layers.py
 
 bash fuzz/run.sh
 bash bench/run.sh --small

@@ -59,7 +59,7 @@ fi
 # The project's own headers, anchored here so that the headers generated
 # under build/ are left out.
 root=$(printf '%s' "$PWD" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
-export TIDY_HEADERS="^$root/(base|archive|frame|unbaler|balesmith|testing|fuzz|bench)/"
+export TIDY_HEADERS="^$root/(base|archive|files|frame|unbaler|balesmith|testing|fuzz|bench)/"
 
 # tidy_file BUILD FILE: FILE's findings, printed together and only when
 # there are some; fails when there are.

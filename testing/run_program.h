@@ -19,11 +19,11 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnv;
   // stdout goes into this existing file (/dev/full, say) instead of `out`.
   std::string stdoutTo;
-#ifndef _WIN32
-  // The current directory is the folder this descriptor holds, not one
-  // reached by a name: a name that is swapped meanwhile, or too long to use.
+  // Linux: the current directory is the folder this descriptor holds, not
+  // one reached by a name (a name that is swapped meanwhile, or too long to
+  // use). Windows starts a program only in a folder it names: there a run
+  // with a descriptor does not start (exit status -1).
   int folderDescriptor = -1;
-#endif
 };
 
 // No display of any kind, as on a server or in a plain shell.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/folder.h"
+#include "files/folder.h"
 
 namespace bale::testing {
 

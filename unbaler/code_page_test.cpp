@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "frame/file.h"
+#include "files/file.h"
 #include "testing/recording_platform.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "testing/posix/child_process.h"
+#include "testing/linux/child_process.h"
 #endif
 
 #include <chrono>

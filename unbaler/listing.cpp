@@ -6,7 +6,7 @@
 #include "archive/archive_check.h"
 #include "archive/directory_reader.h"
 #include "base/terminal_text.h"
-#include "frame/file.h"
+#include "files/file.h"
 
 namespace bale {
 

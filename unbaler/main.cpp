@@ -37,4 +37,6 @@ bale::ProgramEntry unbalerEntry() {
 
 }  // namespace
 
-BALE_PROGRAM_MAIN(unbalerEntry)
+bale::ProgramEntry bale::programEntry() {
+  return unbalerEntry();
+}

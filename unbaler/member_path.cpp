@@ -1,6 +1,6 @@
 #include "unbaler/member_path.h"
 
-#include "frame/file.h"
+#include "files/file.h"
 
 namespace bale {
 

@@ -6,15 +6,9 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "files/file.h"  // kWindowsNames: whether this host judges names as Windows sees them
 
 namespace bale {
-
-// Whether this host judges names as Windows sees them, in UTF-16.
-#ifdef _WIN32
-inline constexpr bool kWindowsNames = true;
-#else
-inline constexpr bool kWindowsNames = false;
-#endif
 
 // The separator between the components of an output path on this host.
 inline constexpr char kOutputSeparator = kWindowsNames ? '\\' : '/';

@@ -85,3 +85,43 @@ make_archive() {
     done
   } >"$file"
 }
+
+# start_xvfb: a private X server for the rest of the test, with the user's
+# settings kept in scratch (the dialog keeps its history there). Xvfb picks
+# a free display and writes its number to the pipe. Without -noreset it
+# restarts whenever its last client leaves, between two runs, and refuses
+# whoever connects meanwhile. stop_xvfb belongs in on_exit.
+xvfb=""
+start_xvfb() {
+  mkfifo "$scratch/displayfd"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/displayfd" \
+    >"$scratch/xvfb.log" 2>&1 &
+  xvfb=$!
+  local display
+  read -r -t 15 display <"$scratch/displayfd" || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+  export DISPLAY=:$display
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+  export XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+stop_xvfb() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+
+# window TITLE: waits for a visible window of exactly this title, focuses it
+# and answers its id. A search can fail on a window that goes away under it
+# (the last run's): it is tried again.
+window() {
+  local id="" deadline=$((SECONDS + 15))
+  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" 2>>"$scratch/xdotool.log" \
+      | head -n 1) || true
+    [ -n "$id" ] || sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window '$1' appeared; stderr: $(cat "$scratch/stderr" "$scratch/xdotool.log")"
+  timeout 10 xdotool windowfocus --sync "$id" || fail "window '$1' did not take the focus"
+  echo "$id"
+}

@@ -155,4 +155,18 @@ cp "$scratch/run/carp.txt" "$scratch/run/dash.fce" "$scratch/build/"
 (cd / && "$root/usr/bin/balesmith" "$scratch/build") || fail "the installed balesmith failed"
 cmp -s "$scratch/build/car.viv" "$scratch/run/car.viv" \
   || fail "the installed balesmith did not rebuild the same car.viv"
+
+# Started with no path, as from the menu, each installed program finds the
+# module where the package put it and shows its dialog; Escape ends it.
+on_exit() {
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  stop_xvfb
+}
+start_xvfb
+for program in unbaler balesmith; do
+  launch "$scratch/run" "$root/usr/bin/$program"
+  window Open >/dev/null
+  xdotool key Escape
+  finish 0
+done
 echo "baletools and baletools-desktop $version: lintian clean, hardened, contents and Depends as expected, installed and run"

@@ -13,45 +13,13 @@ for tool in Xvfb xdotool import; do
 done
 mkdir -p "$shots"
 
-xvfb=""
 on_exit() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
+  stop_xvfb
 }
-
-# Xvfb picks a free display and writes its number to the pipe. Without
-# -noreset it restarts whenever its last client leaves, between two runs, and
-# refuses whoever connects meanwhile.
-mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/displayfd" \
-  >"$scratch/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 15 display <"$scratch/displayfd" || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-
-export DISPLAY=:$display
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-# The dialog keeps its history in the user's settings: keep them in scratch.
-export XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
-export XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_xvfb
 # Only for sanitizer builds: the system libraries behind the dialog leak.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-# window TITLE: waits for a visible window of exactly this title, focuses it
-# and answers its id. A search can fail on a window that goes away under it
-# (the last run's): it is tried again.
-window() {
-  local id="" deadline=$((SECONDS + 15))
-  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" 2>>"$scratch/xdotool.log" \
-      | head -n 1) || true
-    [ -n "$id" ] || sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window '$1' appeared; stderr: $(cat "$scratch/stderr" "$scratch/xdotool.log")"
-  timeout 10 xdotool windowfocus --sync "$id" || fail "window '$1' did not take the focus"
-  echo "$id"
-}
 
 # screenshot WINDOW NAME: the screen where the window is, so that a popup
 # over it (the file name completer) shows too.

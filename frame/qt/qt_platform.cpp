@@ -39,17 +39,14 @@ void QtPlatform::pumpEvents() {
   QCoreApplication::processEvents();
 }
 
-void QtPlatform::errorBox(const std::string& text, const std::string& title, const std::string&) {
+bool QtPlatform::showBox(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title), QString(), QMessageBox::Ok);
   box.setObjectName("errorBox");
   // The text holds names from outside; markup in them is shown, not rendered.
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromLocal8Bit(text));
   box.exec();
-}
-
-void QtPlatform::reportFailure(const Failure& failure) {
-  errorBox(failureReport(failure), failure.source, failure.subject);
+  return true;
 }
 
 }  // namespace bale

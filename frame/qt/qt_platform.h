@@ -5,24 +5,24 @@
 #include <QApplication>
 #include <memory>
 
-#include "frame/platform.h"
+#include "frame/desktop_platform.h"
 #include "frame/qt/form1.h"
 
 namespace bale {
 
-class QtPlatform : public Platform {
+class QtPlatform : public DesktopPlatform {
  public:
   explicit QtPlatform(const ProgramDesign& design);
   ~QtPlatform() override;
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override;
-  void errorBox(const std::string& text, const std::string& title,
-                const std::string& subject) override;
-  void reportFailure(const Failure& failure) override;
-  void note(const std::string&) override {}
 
   Form1& form() { return *form_; }
+
+ protected:
+  // Always shown: the loader found a display for it, or it draws off screen.
+  bool showBox(const std::string& text, const std::string& title) override;
 
  private:
   std::unique_ptr<QApplication> application_;

@@ -5,10 +5,8 @@
 #include <iostream>
 #include <optional>
 
-#include "frame/console_platform.h"
+#include "files/win32/system_error.h"
 #include "frame/win32/standard_streams.h"
-#include "frame/win32/system_error.h"
-#include "frame/win32/wide.h"
 #include "frame/win32/win32_platform.h"
 
 namespace bale::host {
@@ -70,25 +68,11 @@ std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::st
   return desktop;
 }
 
-std::unique_ptr<Platform> console(const std::string& command, const std::string& path) {
-  return std::make_unique<ConsolePlatform>(command, path);
-}
-
 std::optional<std::string> finishStandardOutput() {
   std::cout.flush();
   DWORD error = output ? output->error() : 0;
   if (error == 0 && std::cout) return std::nullopt;
   return error ? win32Message(error) : std::string();
-}
-
-std::vector<std::string> arguments(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    // An argument that is not valid UTF-16 cannot name a file; kept as far
-    // as it goes, it fails where it is used.
-    arguments.push_back(narrow(argv[i]).value_or(std::string()));
-  }
-  return arguments;
 }
 
 }  // namespace bale::host

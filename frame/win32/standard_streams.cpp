@@ -21,10 +21,6 @@ std::size_t wholeCharacters(const std::string& bytes) {
 
 }  // namespace
 
-StandardStream::Buffer::Buffer(DWORD which) : which_(which) {
-  setp(space_, space_ + sizeof space_);
-}
-
 bool StandardStream::Buffer::writeBytes(HANDLE handle, const char* bytes, std::size_t length) {
   while (length > 0) {
     DWORD put = 0;
@@ -62,32 +58,16 @@ bool StandardStream::Buffer::writeConsole(HANDLE handle, const char* bytes, std:
   return true;
 }
 
-bool StandardStream::Buffer::drain() {
-  std::size_t length = static_cast<std::size_t>(pptr() - pbase());
-  setp(space_, space_ + sizeof space_);
-  if (length == 0) return true;
+// The first error stays.
+bool StandardStream::Buffer::handOn(std::string_view bytes) {
   HANDLE handle = ::GetStdHandle(which_);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     if (error_ == 0) error_ = ERROR_INVALID_HANDLE;
     return false;
   }
   DWORD mode = 0;
-  // What could not be written is lost either way; the error stays.
-  if (::GetConsoleMode(handle, &mode)) return writeConsole(handle, space_, length);
-  return writeBytes(handle, space_, length);
-}
-
-int StandardStream::Buffer::overflow(int c) {
-  if (!drain()) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
-}
-
-int StandardStream::Buffer::sync() {
-  return drain() ? 0 : -1;
+  if (::GetConsoleMode(handle, &mode)) return writeConsole(handle, bytes.data(), bytes.size());
+  return writeBytes(handle, bytes.data(), bytes.size());
 }
 
 StandardStream::StandardStream(std::ostream& stream, DWORD which)

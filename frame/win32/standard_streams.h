@@ -9,6 +9,8 @@
 #include <streambuf>
 #include <string>
 
+#include "frame/output_buffer.h"
+
 namespace bale {
 
 class StandardStream {
@@ -24,22 +26,19 @@ class StandardStream {
   DWORD error() const { return buffer_.error(); }
 
  private:
-  class Buffer : public std::streambuf {
+  class Buffer : public OutputBuffer {
    public:
-    explicit Buffer(DWORD which);
+    explicit Buffer(DWORD which) : which_(which) {}
     DWORD error() const { return error_; }
 
    protected:
-    int overflow(int c) override;
-    int sync() override;
+    bool handOn(std::string_view bytes) override;
 
    private:
-    bool drain();
     bool writeBytes(HANDLE handle, const char* bytes, std::size_t length);
     bool writeConsole(HANDLE handle, const char* bytes, std::size_t length);
 
     DWORD which_;
-    char space_[8192];
     // The first bytes of a character that the buffer's end cut, held back
     // from the console until the rest comes.
     std::string cut_;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "frame/win32/wide.h"
+#include "files/win32/wide.h"
 
 namespace bale {
 
@@ -80,7 +80,7 @@ bool desktopIsSeen() {
 }
 
 Win32Platform::Win32Platform(const ProgramDesign& design, const std::string& command)
-    : form_(createForm1()), cmd1_(design.filterList), lines_(command, {}) {}
+    : DesktopPlatform(command), form_(createForm1()), cmd1_(design.filterList) {}
 
 Win32Platform::~Win32Platform() {
   if (form_) ::DestroyWindow(form_);
@@ -106,24 +106,11 @@ void Win32Platform::pumpEvents() {
   }
 }
 
-namespace {
-
 // Any answer of a box with one button is above 0; a box that could not be
 // shown answers 0 (Wine: -1).
-bool showBox(HWND owner, const std::string& text, const std::string& title) {
-  return ::MessageBoxW(owner, windowText(text).c_str(), windowText(title).c_str(),
+bool Win32Platform::showBox(const std::string& text, const std::string& title) {
+  return ::MessageBoxW(form_, windowText(text).c_str(), windowText(title).c_str(),
                        MB_OK | MB_ICONHAND) > 0;
-}
-
-}  // namespace
-
-void Win32Platform::errorBox(const std::string& text, const std::string& title,
-                             const std::string& subject) {
-  if (!showBox(form_, text, title)) lines_.errorBox(text, title, subject);
-}
-
-void Win32Platform::reportFailure(const Failure& failure) {
-  if (!showBox(form_, failureReport(failure), failure.source)) lines_.reportFailure(failure);
 }
 
 }  // namespace bale

@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "frame/console_platform.h"
-#include "frame/platform.h"
+#include "frame/desktop_platform.h"
 
 namespace bale {
 
@@ -35,7 +34,7 @@ class OpenFileControl {
 
 // A box that cannot be shown (no desktop to show it on, say) becomes the
 // line the plain path run of `command` writes on stderr.
-class Win32Platform : public Platform {
+class Win32Platform : public DesktopPlatform {
  public:
   Win32Platform(const ProgramDesign& design, const std::string& command);
   ~Win32Platform() override;
@@ -44,18 +43,16 @@ class Win32Platform : public Platform {
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override;
-  void errorBox(const std::string& text, const std::string& title,
-                const std::string& subject) override;
-  void reportFailure(const Failure& failure) override;
-  void note(const std::string&) override {}
 
   // Null when no window can be made: there is no desktop.
   HWND form() const { return form_; }
 
+ protected:
+  bool showBox(const std::string& text, const std::string& title) override;
+
  private:
   HWND form_ = nullptr;
   OpenFileControl cmd1_;
-  ConsolePlatform lines_;
 };
 
 // Whether this process's window station is one a user sees; not so for a

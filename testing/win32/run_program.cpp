@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "frame/win32/wide.h"
+#include "files/win32/wide.h"
 #include "testing/scratch_folder.h"
 
 namespace bale::testing {
@@ -71,6 +71,7 @@ ProgramOptions headless(const std::string& folder) {
 
 ProgramRun runProgram(const std::string& executable, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
+  if (options.folderDescriptor >= 0) return {};
   ScratchFolder capture;
   std::wstring outPath = wide(capture / "out");
   std::wstring errPath = wide(capture / "err");

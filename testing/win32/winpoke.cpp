@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/win32/wide.h"
+#include "files/win32/wide.h"
 
 namespace {
 

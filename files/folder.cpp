@@ -1,0 +1,23 @@
+#include "files/folder.h"
+
+#include "files/folder_part.h"
+#include "files/host.h"
+
+namespace bale {
+
+Folder::Folder(NativeHandle handle, std::string path)
+    : handle_(handle), path_(std::move(path)), identity_(host::handleIdentity(handle)) {}
+
+Folder Folder::adopt(NativeHandle handle, std::string path) {
+  return Folder(handle, std::move(path));
+}
+
+Result<Folder> Folder::openFolderOf(const std::string& path) {
+  return open(folderPart(path));
+}
+
+bool Folder::isSameFolderAs(const Folder& other) const {
+  return identity_.known() && identity_ == other.identity_;
+}
+
+}  // namespace bale

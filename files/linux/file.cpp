@@ -1,0 +1,98 @@
+#include "files/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "files/host.h"
+#include "files/linux/descriptors.h"
+#include "files/linux/system_error.h"
+
+namespace bale {
+
+Result<File> openForReadingIn(int folder, const std::string& name, const std::string& subject) {
+  if (name.empty()) return makeFailure(kBadFileName, subject);
+  // Non-blocking so that a pipe named like a member cannot hang the run.
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failureOfLookup(errno, folder, name, subject);
+  File file = File::adopt(fd, subject);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failureFromErrno(errno, subject);
+  if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, subject);
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return failureFromErrno(errno, subject);
+  }
+  return file;
+}
+
+Result<std::string> hostNameOfMember(const std::string& bytes) {
+  return bytes;
+}
+
+Result<File> host::openForReading(const std::string& path) {
+  return openForReadingIn(AT_FDCWD, path, path);
+}
+
+FileIdentity host::handleIdentity(NativeHandle handle) {
+  struct stat info {};
+  return ::fstat(descriptorOf(handle), &info) == 0 ? identityOf(info) : FileIdentity{};
+}
+
+FileIdentity host::pathIdentity(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? identityOf(info) : FileIdentity{};
+}
+
+int closeNativeHandle(NativeHandle handle) {
+  // After EINTR the descriptor is gone all the same.
+  if (::close(descriptorOf(handle)) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+Result<std::uint64_t> File::size() const {
+  struct stat info {};
+  if (::fstat(descriptorOf(handle_.get()), &info) != 0) return failureFromErrno(errno, path_);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    ssize_t got = ::pread(descriptorOf(handle_.get()), into.data() + done, into.size() - done,
+                          static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failureFromErrno(errno, path_);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+Status File::writeAll(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(descriptorOf(handle_.get()), bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return failureFromErrno(errno, path_);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+Status File::sync() {
+  if (::fsync(descriptorOf(handle_.get())) != 0) return failureFromErrno(errno, path_);
+  return {};
+}
+
+Status File::close() {
+  if (int error = handle_.close()) return failureFromErrno(error, path_);
+  return {};
+}
+
+}  // namespace bale

@@ -1,0 +1,60 @@
+// Reading a folder on its owner's behalf: a run by root (or by anyone) in a
+// folder another user owns must not put into its output bytes that user
+// could not read, through a link they placed there.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/linux/signal_cleanup.h"
+
+namespace bale {
+
+struct OwnerRights {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+
+  // The rights of the owner of the folder `folder` describes, or nothing
+  // where reading with the run's own rights gives that owner nothing more:
+  // the run is the owner, or the owner is root, who reads everything.
+  static std::optional<OwnerRights> of(const struct stat& folder);
+};
+
+// The owner's rights taken by this thread for file lookups, where the
+// process may take them (root may), and given back at the end of its scope.
+// Signals are held meanwhile, so that no handler acts with them.
+class AsOwner {
+ public:
+  explicit AsOwner(const OwnerRights& rights);
+  ~AsOwner() { giveBack(); }
+  AsOwner(const AsOwner&) = delete;
+  AsOwner& operator=(const AsOwner&) = delete;
+
+  // Whether the kernel now judges lookups as it would the owner's.
+  bool taken() const { return taken_; }
+  void giveBack();
+
+ private:
+  std::optional<SignalHold> hold_;
+  std::vector<gid_t> savedGroups_;
+  bool groupsSet_ = false;
+  bool idsSet_ = false;
+  bool taken_ = false;
+  uid_t savedUid_ = 0;
+  gid_t savedGid_ = 0;
+};
+
+// For a process that could not take the owner's rights: whether the owner
+// could read `reached`, where `name` in `folder` led, judged by its owner
+// and mode. It may be the owner's own file; or one anyone may read, lying in
+// the folder itself and not behind a link, whose way the owner may not have.
+// Group rights are not known here, so they grant nothing.
+bool ownerMayRead(const OwnerRights& rights, int folder, const std::string& name,
+                  const struct stat& reached);
+
+}  // namespace bale

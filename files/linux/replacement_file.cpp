@@ -1,0 +1,229 @@
+#include "files/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <atomic>
+#include <utility>
+
+#include "files/copy_range.h"
+#include "files/linux/descriptors.h"
+#include "files/linux/folder_names.h"
+#include "files/linux/naming.h"
+#include "files/linux/signal_cleanup.h"
+#include "files/linux/system_error.h"
+#include "files/temporary_name.h"
+
+namespace bale {
+
+namespace {
+
+std::atomic<Naming> naming{Naming::kLinkByHandle};
+
+void lowerNaming(Naming to) {
+  Naming now = naming.load();
+  while (now < to && !naming.compare_exchange_weak(now, to)) {
+  }
+}
+
+// Errors of O_TMPFILE that mean only "not here".
+bool unnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+// Links the unnamed file `fd` as `name`; answers the errno, 0 when done.
+// Errors that mean the kernel refuses this way move the process to the next.
+int linkUnnamed(int fd, int folder, const char* name) {
+  if (naming.load() == Naming::kLinkByHandle) {
+    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    lowerNaming(Naming::kLinkThroughProc);
+  }
+  if (naming.load() == Naming::kLinkThroughProc) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    lowerNaming(Naming::kTemporaryName);
+  }
+  return EOPNOTSUPP;
+}
+
+// A new named temporary file in `folder`, guarded against signals.
+Result<int> createTemporary(int folder, std::string& name, int& slot, const std::string& subject) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = temporaryName();
+    SignalHold hold;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      slot = armSignalCleanup(folder, name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return failureFromErrno(errno, subject);
+  }
+  return makeFailure(kPathFileAccess, subject);
+}
+
+}  // namespace
+
+Naming currentNaming() {
+  return naming.load();
+}
+
+void setNaming(Naming to) {
+  naming.store(to);
+}
+
+Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std::string& name,
+                                                const std::string& subject,
+                                                ReplacementOptions options) {
+  if (name.empty()) return makeFailure(kBadFileName, subject);
+  if (naming.load() != Naming::kTemporaryName && !unnamedFilesRefused(folder)) {
+    int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
+    if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
+    noteUnnamedFilesRefused(folder);
+  }
+  std::string temporary;
+  int slot = -1;
+  BALE_ASSIGN_OR_RETURN(int fd,
+                        createTemporary(descriptorOf(folder.handle()), temporary, slot, subject));
+  return ReplacementFile(folder, name, File::adopt(fd, subject), temporary, slot, options);
+}
+
+void ReplacementFile::discard() {
+  if (done_) return;
+  done_ = true;
+  (void)file_.close();
+  if (!temporaryName_.empty())
+    ::unlinkat(descriptorOf(folder_->handle()), temporaryName_.c_str(), 0);
+  disarmSignalCleanup(cleanupSlot_);
+}
+
+Result<bool> ReplacementFile::judgeWhatIsReplaced() {
+  const std::string& subject = file_.path();
+  struct stat old {};
+  if (::fstatat(descriptorOf(folder_->handle()), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    return failureFromErrno(errno, subject);
+  }
+  if (S_ISLNK(old.st_mode)) return true;  // the link goes, whatever it led to
+  if (!S_ISREG(old.st_mode)) return makeFailure(kPathFileAccess, subject);
+  if (options_.keep && options_.keep->identity() == identityOf(old)) {
+    return makeFailure(kPathFileAccess, subject);
+  }
+  // A file the user may not write stays as it is, as if opened for writing.
+  if (::faccessat(descriptorOf(folder_->handle()), name_.c_str(), W_OK,
+                  AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    return failureFromErrno(errno, subject);
+  }
+  int fd = descriptorOf(file_.handle());
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
+  // New contents are not the program that set-id bits were given to: only
+  // the permission bits pass on.
+  if (::fchmod(fd, old.st_mode & 0777) != 0) return failureFromErrno(errno, subject);
+  return true;
+}
+
+Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
+  int folder = descriptorOf(folder_->handle());
+  int error = judged.value_or(false)
+                  ? EEXIST
+                  : linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
+  if (error == 0) return {};
+  if (error == EEXIST) {
+    // Not judged yet, or the name was taken since.
+    if (!judged.value_or(false)) {
+      BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+      if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+    }
+    // Links cannot replace; the finished file takes a temporary name first.
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      SignalHold hold;
+      std::string name = temporaryName();
+      error = linkUnnamed(descriptorOf(file_.handle()), folder, name.c_str());
+      if (error == 0) {
+        temporaryName_ = name;
+        cleanupSlot_ = armSignalCleanup(folder, name.c_str());
+      }
+    }
+    if (error == 0) return renameTemporary();
+  }
+  if (error != EOPNOTSUPP) return failureFromErrno(error, file_.path());
+
+  // Neither link works here: the bytes move to a named temporary file.
+  BALE_ASSIGN_OR_RETURN(int fd,
+                        createTemporary(folder, temporaryName_, cleanupSlot_, file_.path()));
+  File named = File::adopt(fd, file_.path());
+  BALE_ASSIGN_OR_RETURN(std::uint64_t size, file_.size());
+  BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size));
+  std::swap(file_, named);
+  BALE_RETURN_IF_FAILED(named.close());
+  // The judgement is made again: what it set went to the file left behind.
+  return renameTemporaryOverWhatIsThere();
+}
+
+// Where only a rename names a file, each name would be looked up before
+// it is taken, one more round trip to a FUSE daemon for every member; a
+// name the folder is known not to hold goes without, unless the file is
+// durable and must carry what it inherits into its sync.
+Status ReplacementFile::renameTemporaryOverWhatIsThere() {
+  if (options_.durable || folderMayHold(*folder_, name_)) {
+    BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+  }
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  BALE_RETURN_IF_FAILED(renameTemporary());
+  noteNameGiven(*folder_, name_);
+  return {};
+}
+
+Status ReplacementFile::renameTemporary() {
+  int folder = descriptorOf(folder_->handle());
+  // Once renamed, the temporary name is no longer ours: a signal must not
+  // come between the rename and the disarming of its cleanup.
+  SignalHold hold;
+  if (::renameat(folder, temporaryName_.c_str(), folder, name_.c_str()) != 0) {
+    int error = errno;
+    if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
+      return makeFailure(kPathFileAccess, file_.path());
+    }
+    // exFAT through FUSE calls a name it cannot hold ("a:b") missing.
+    struct stat temporary {};
+    if (error == ENOENT &&
+        ::fstatat(folder, temporaryName_.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0) {
+      return makeFailure(kBadFileName, file_.path(), std::strerror(error));
+    }
+    return failureFromErrno(error, file_.path());
+  }
+  temporaryName_.clear();
+  disarmSignalCleanup(cleanupSlot_);
+  cleanupSlot_ = -1;
+  return {};
+}
+
+Status ReplacementFile::commit() {
+  if (done_) return makeFailure(kPathFileAccess, file_.path());
+  // A durable file takes the owner and mode it inherits before its sync, so
+  // that the sync carries them with the bytes and the name comes last. The
+  // others learn what they replace only when their link finds the name taken.
+  if (temporaryName_.empty()) {
+    std::optional<bool> judged;
+    if (options_.durable) {
+      BALE_ASSIGN_OR_RETURN(judged, judgeWhatIsReplaced());
+      BALE_RETURN_IF_FAILED(file_.sync());
+    }
+    BALE_RETURN_IF_FAILED(nameUnnamed(judged));
+  } else {
+    BALE_RETURN_IF_FAILED(renameTemporaryOverWhatIsThere());
+  }
+  done_ = true;
+  BALE_RETURN_IF_FAILED(file_.close());
+  if (options_.durable) BALE_RETURN_IF_FAILED(folder_->sync(file_.path()));
+  return {};
+}
+
+}  // namespace bale
