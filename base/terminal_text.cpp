@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace bale {
 
 namespace {
@@ -10,44 +12,6 @@ namespace {
 // it separates the folders of every path a user reads, as the host's
 // folder tells the build (files/<host>/CMakeLists.txt).
 constexpr bool kEscapeBackslash = !BALE_BACKSLASH_SEPARATES_FOLDERS;
-
-struct Utf8Character {
-  std::size_t length = 0;  // 0: the bytes here are not valid UTF-8
-  char32_t codePoint = 0;
-};
-
-// The multi-byte character at the start of `rest`, strictly: no overlong
-// forms, no surrogates, nothing past U+10FFFF.
-Utf8Character multiByteCharacter(std::string_view rest) {
-  unsigned char lead = static_cast<unsigned char>(rest[0]);
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1Fu;
-    smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0Fu;
-    smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07u;
-    smallest = 0x10000;
-  } else {
-    return {};
-  }
-  if (rest.size() < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = static_cast<unsigned char>(rest[i]);
-    if ((next & 0xC0u) != 0x80u) return {};
-    codePoint = (codePoint << 6) | (next & 0x3Fu);
-  }
-  if (codePoint < smallest || codePoint > 0x10FFFF) return {};
-  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return {};
-  return {length, codePoint};
-}
 
 void appendOctal(std::string& out, unsigned char byte) {
   out += '\\';
@@ -72,7 +36,7 @@ std::string escaped(std::string_view text) {
   while (i < text.size()) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
-      Utf8Character character = multiByteCharacter(text.substr(i));
+      Utf8Character character = utf8Character(text.substr(i));
       if (character.length == 0) {
         // Only this byte: the next one may begin a valid character.
         appendOctal(out, byte);

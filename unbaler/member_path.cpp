@@ -1,5 +1,6 @@
 #include "unbaler/member_path.h"
 
+#include "base/utf8.h"
 #include "files/file.h"
 
 namespace bale {
@@ -115,25 +116,9 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
-    unsigned lead = byte(i);
-    std::size_t length = lead < 0x80   ? 1
-                         : lead < 0xC2 ? 0
-                         : lead < 0xE0 ? 2
-                         : lead < 0xF0 ? 3
-                         : lead < 0xF5 ? 4
-                                       : 0;
-    if (length == 0 || i + length > utf8.size()) return std::nullopt;
-    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-      code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-      return std::nullopt;
-    }
+    Utf8Character character = utf8Character(utf8.substr(i));
+    if (character.length == 0) return std::nullopt;
+    char32_t code = character.codePoint;
     if (code < 0x10000) {
       out += static_cast<char16_t>(code);
     } else {
@@ -141,7 +126,7 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view utf8) {
       out += static_cast<char16_t>(0xD800 + (code >> 10));
       out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     }
-    i += length;
+    i += character.length;
   }
   return out;
 }
@@ -158,21 +143,7 @@ std::optional<std::string> utf8FromUtf16(std::u16string_view utf16) {
       }
       code = 0x10000 + ((code - 0xD800) << 10) + (utf16[++i] - 0xDC00);
     }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    appendUtf8(out, code);
   }
   return out;
 }

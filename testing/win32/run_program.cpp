@@ -6,6 +6,7 @@
 
 #include "files/win32/wide.h"
 #include "testing/scratch_folder.h"
+#include "testing/win32/quoted_argument.h"
 
 namespace bale::testing {
 
@@ -15,26 +16,6 @@ std::wstring wide(const std::string& text) {
   std::optional<std::wstring> converted = widen(text);
   if (!converted) throw std::runtime_error("not UTF-8: " + text);
   return *converted;
-}
-
-// The quoting CommandLineToArgvW and the C runtime undo.
-std::wstring quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
 }
 
 // The parent's environment with the changes, as CreateProcessW takes it.
@@ -83,8 +64,9 @@ ProgramRun runProgram(const std::string& executable, const std::vector<std::stri
   if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) {
     throw std::runtime_error("cannot open the child's standard files");
   }
-  std::wstring commandLine = quoted(wide(executable));
-  for (const std::string& argument : arguments) commandLine += L" " + quoted(wide(argument));
+  std::wstring commandLine = quotedArgument(wide(executable));
+  for (const std::string& argument : arguments)
+    commandLine += L" " + quotedArgument(wide(argument));
   std::wstring environment = environmentBlock(options);
   std::wstring folder = options.folder.empty() ? std::wstring() : wide(options.folder);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/win32/wide.h"
+#include "testing/win32/quoted_argument.h"
 
 namespace {
 
@@ -159,24 +160,6 @@ int hold(const std::wstring& file, DWORD seconds) {
   return 0;
 }
 
-// The quoting CommandLineToArgvW undoes.
-std::wstring quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
 // A console made for this process alone, in the code page a console
 // window starts in, shared with the program as a shell shares its own.
 int inConsole(const std::vector<std::wstring>& command) {
@@ -201,7 +184,7 @@ int inConsole(const std::vector<std::wstring>& command) {
 
   std::wstring line;
   for (const std::wstring& argument : command)
-    line += (line.empty() ? L"" : L" ") + quoted(argument);
+    line += (line.empty() ? L"" : L" ") + bale::testing::quotedArgument(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
