@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -36,28 +37,17 @@ struct Making {
 
 const Making& makingOf(FileSystemKind kind) {
   // Sparse images: xfs and btrfs refuse smaller ones, and take a few MiB of
-  // disk all the same.
-  static const Making kExt4{"ext4", 64 << 20, {"mkfs.ext4", "-q", "-F"}};
-  static const Making kXfs{"xfs", 320 << 20, {"mkfs.xfs", "-q", "-f"}};
-  static const Making kBtrfs{"btrfs", 128 << 20, {"mkfs.btrfs", "-q", "-f"}};
-  static const Making kTmpfs{"tmpfs", 0, {}};
-  static const Making kNtfs{"fuseblk", 64 << 20, {"mkntfs", "-Q", "-F", "-q"}};
-  static const Making kExfat{"fuseblk", 64 << 20, {"mkfs.exfat"}};
-  switch (kind) {
-    case FileSystemKind::kExt4:
-      return kExt4;
-    case FileSystemKind::kXfs:
-      return kXfs;
-    case FileSystemKind::kBtrfs:
-      return kBtrfs;
-    case FileSystemKind::kTmpfs:
-      return kTmpfs;
-    case FileSystemKind::kNtfs:
-      return kNtfs;
-    case FileSystemKind::kExfat:
-      break;
-  }
-  return kExfat;
+  // disk all the same. In the order of FileSystemKind.
+  static const Making kMaking[] = {
+      {"ext4", 64 << 20, {"mkfs.ext4", "-q", "-F"}},
+      {"xfs", 320 << 20, {"mkfs.xfs", "-q", "-f"}},
+      {"btrfs", 128 << 20, {"mkfs.btrfs", "-q", "-f"}},
+      {"tmpfs", 0, {}},
+      {"fuseblk", 64 << 20, {"mkntfs", "-Q", "-F", "-q"}},
+      {"fuseblk", 64 << 20, {"mkfs.exfat"}},
+  };
+  static_assert(std::size(kMaking) == static_cast<std::size_t>(FileSystemKind::kExfat) + 1);
+  return kMaking[static_cast<std::size_t>(kind)];
 }
 
 std::runtime_error failed(const std::string& what, int error = errno) {
@@ -158,28 +148,15 @@ bool mountedOn(const fs::path& path) {
 }  // namespace
 
 const FileSystemTraits& traitsOf(FileSystemKind kind) {
-  //                                     fuse   folds  modes  utf16  windows
-  static const FileSystemTraits kExt4{"ext4", false, false, true, false, false};
-  static const FileSystemTraits kXfs{"xfs", false, false, true, false, false};
-  static const FileSystemTraits kBtrfs{"btrfs", false, false, true, false, false};
-  static const FileSystemTraits kTmpfs{"tmpfs", false, false, true, false, false};
-  static const FileSystemTraits kNtfs{"ntfs", true, false, false, true, false};
-  static const FileSystemTraits kExfat{"exfat", true, true, false, true, true};
-  switch (kind) {
-    case FileSystemKind::kExt4:
-      return kExt4;
-    case FileSystemKind::kXfs:
-      return kXfs;
-    case FileSystemKind::kBtrfs:
-      return kBtrfs;
-    case FileSystemKind::kTmpfs:
-      return kTmpfs;
-    case FileSystemKind::kNtfs:
-      return kNtfs;
-    case FileSystemKind::kExfat:
-      break;
-  }
-  return kExfat;
+  // In the order of FileSystemKind.
+  static const FileSystemTraits kTraits[] = {
+      //       fuse   folds  modes  utf16  windows
+      {"ext4", false, false, true, false, false},  {"xfs", false, false, true, false, false},
+      {"btrfs", false, false, true, false, false}, {"tmpfs", false, false, true, false, false},
+      {"ntfs", true, false, false, true, false},   {"exfat", true, true, false, true, true},
+  };
+  static_assert(std::size(kTraits) == static_cast<std::size_t>(FileSystemKind::kExfat) + 1);
+  return kTraits[static_cast<std::size_t>(kind)];
 }
 
 std::string MountedFileSystem::whyNotMountable(FileSystemKind kind) {
