@@ -54,8 +54,15 @@ std::runtime_error failed(const std::string& what, int error = errno) {
   return std::runtime_error(what + ": " + std::strerror(error));
 }
 
-// In a child: becomes `command`, found on the PATH.
-[[noreturn]] void execute(const std::vector<std::string>& command) {
+// In a child: becomes `command`, found on the PATH, reading nothing and
+// writing both outputs into `log`.
+[[noreturn]] void execute(const std::vector<std::string>& command, const char* log) {
+  int out = ::open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || in < 0) ::_exit(127);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(out, 2);
   std::vector<char*> argv;
   argv.reserve(command.size() + 1);
   for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
@@ -68,15 +75,7 @@ std::runtime_error failed(const std::string& what, int error = errno) {
 int runTool(const std::vector<std::string>& command, const std::string& log) {
   pid_t child = ::fork();
   if (child < 0) throw failed("fork");
-  if (child == 0) {
-    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out < 0 || in < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    execute(command);
-  }
+  if (child == 0) execute(command, log.c_str());
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -245,14 +244,7 @@ void MountedFileSystem::startDaemon(const std::string& device) {
   if (daemon_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(126);
-    int out = ::open(kind_ == FileSystemKind::kExfat ? "/dev/null" : log.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out < 0 || in < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    execute(command);
+    execute(command, kind_ == FileSystemKind::kExfat ? "/dev/null" : log.c_str());
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!mountedOn(path_)) {
