@@ -1,6 +1,7 @@
 #include "frame/reporter.h"
 
 #include <iostream>
+#include <utility>
 
 namespace bale {
 
