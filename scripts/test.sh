@@ -1,34 +1,47 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format and the layering of the
-# folders, then builds and runs every test: the fuzz targets for a bounded
-# time, the benchmark once on small inputs (for correctness, not speed), the
-# suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
-# the suite built with clang and clang-tidy over every source, the suite
-# itself, and last the Windows build's tests under Wine. Every preset but
-# release treats warnings as errors. The tests need no display: Qt draws off
-# screen, Wine on a private Xvfb.
+# folders, then builds and runs every test: the suite and the fuzz targets
+# built once with clang under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (the fuzz targets for a bounded time), clang-tidy
+# over every source, the benchmark once on small inputs (for correctness, not
+# speed), the suite built with gcc with the packages' tests, and last the
+# Windows build's tests under Wine. Every preset but release treats warnings
+# as errors. The tests need no display: Qt draws off screen, Wine on a
+# private Xvfb. Each stage's time is printed at the end.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+started=$SECONDS
+times=()
 
-bash scripts/check-format.sh
-python3 scripts/check-layers.py
+# stage NAME COMMAND...: runs the command and keeps its time.
+stage() {
+  local name=$1 begun=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  times+=("$(printf '%-28s %4d s' "$name" $((SECONDS - begun)))")
+}
 
-bash fuzz/run.sh
-bash bench/run.sh --small
+stage "install what is missing" bash scripts/install-deps.sh
+stage "format" bash scripts/check-format.sh
+stage "layers" python3 scripts/check-layers.py
 
-bash scripts/build.sh asan
-ctest --preset asan -j "$jobs"
+stage "asan build (clang)" bash scripts/build.sh asan
+stage "fuzz targets" env FUZZ_PRESET=asan bash fuzz/run.sh
+stage "asan suite" ctest --preset asan -j "$jobs"
+stage "clang-tidy" bash scripts/tidy.sh
 
-bash scripts/build.sh clang
-ctest --preset clang -j "$jobs"
-bash scripts/tidy.sh
+stage "benchmark, small" bash bench/run.sh --small
 
-bash scripts/build.sh debug
-ctest --preset debug -j "$jobs"
+stage "debug build (gcc)" bash scripts/build.sh debug
+stage "debug suite, packages" ctest --preset debug -j "$jobs"
 
-bash scripts/windows/test.sh build/wine-prefix
+stage "windows, under Wine" bash scripts/windows/test.sh build/wine-prefix
+
+echo "== time of each stage"
+printf '%s\n' "${times[@]}"
+printf '%-28s %4d s\n' "all" $((SECONDS - started))

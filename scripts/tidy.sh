@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the root's .clang-tidy over the project's own
-# translation units, as the clang preset compiles them (the fuzz targets as
-# the fuzz preset does), one per core. Any finding fails the run.
+# translation units, as the asan preset compiles them (clang, the fuzz
+# targets included), one per core. Any finding fails the run.
 #   bash scripts/tidy.sh          every tracked .cpp file
 #   bash scripts/tidy.sh FILE...  only those, named from the repository root
 set -euo pipefail
@@ -9,23 +9,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Configuring is enough: the only generated header is written then.
-for preset in clang fuzz; do
-  if [ ! -f "build/$preset/compile_commands.json" ]; then
-    cmake --preset "$preset" >/dev/null
-  fi
-done
+if [ ! -f build/asan/compile_commands.json ]; then
+  cmake --preset asan >/dev/null
+fi
 
-# build_of FILE: the build folder whose compile_commands.json compiles FILE,
-# the clang preset's before the fuzz preset's; nothing for a file neither
-# builds (another host's).
+# build_of FILE: the build folder whose compile_commands.json compiles FILE;
+# nothing for a file it does not build (another host's).
 build_of() {
-  local preset
-  for preset in clang fuzz; do
-    if grep -qF "\"file\": \"$PWD/$1\"" "build/$preset/compile_commands.json"; then
-      echo "build/$preset"
-      return
-    fi
-  done
+  if grep -qF "\"file\": \"$PWD/$1\"" build/asan/compile_commands.json; then
+    echo build/asan
+  fi
 }
 
 if [ $# -gt 0 ]; then
@@ -53,7 +46,7 @@ for file in "${files[@]}"; do
   fi
 done
 if [ ${#unbuilt[@]} -gt 0 ]; then
-  echo "tidy: compiled by neither preset, left out: ${unbuilt[*]}"
+  echo "tidy: not compiled on this host, left out: ${unbuilt[*]}"
 fi
 
 # The project's own headers, anchored here so that the headers generated
