@@ -11,7 +11,7 @@
 #include <set>
 
 #include "files/file.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "unbaler/extraction_run.h"
@@ -22,6 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
+
+// The run on `archive` as the frame starts it on a dialog's answer.
+Status extractFrom(const std::string& archive, RunReporter& reporter) {
+  BALE_ASSIGN_OR_RETURN(SourcePick source, holdPicked(archive, unbalerDesign().flagWord));
+  return runExtraction(source, reporter);
+}
 
 // One name as the archive's bytes and as the UTF-8 of what Windows sees.
 struct Text {
@@ -189,8 +195,8 @@ TEST(CodePageNames, EachRuleJudgesTheNameWindowsSees) {
       fs::create_directory(folder.path() / pathOf(sub.utf8));
     }
     folder.write("car.viv", testing::archiveBytes({{c.name.bytes, "member"}}));
-    testing::RecordingPlatform platform(folder / "car.viv");
-    Status status = runExtraction(platform, unbalerDesign());
+    testing::RecordingReporter reporter;
+    Status status = extractFrom(folder / "car.viv", reporter);
 
     std::set<std::string> expected = before;
     if (c.written.empty()) {
