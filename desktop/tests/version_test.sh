@@ -4,6 +4,7 @@
 # RPM spec's %changelog begin with, the Arch PKGBUILD and the spec package,
 # the programs report and the AppStream metadata releases; the three
 # changelogs hold the same releases, dates and items, in the same order.
+# CHANGELOG.md's "Unreleased" section is not a release yet and is skipped.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -14,8 +15,9 @@ shift 4
 markdown_releases() {
   awk '
     function flush() { if (entry != "") print entry; entry = "" }
-    /^## / { flush(); entry = $2 " " $4; next }
-    entry == "" { next }
+    /^## Unreleased/ { flush(); unreleased = 1; next }
+    /^## / { flush(); unreleased = 0; entry = $2 " " $4; next }
+    unreleased || entry == "" { next }
     /^- / { entry = entry " |"; sub(/^- /, "") }
     /^  / || /^[^ #]/ { entry = entry " " $0 }
     END { flush() }' "$1" | tr -s ' '
