@@ -257,8 +257,8 @@ TEST(CodePageNames, ANameCutShortIsRefusedAndReplacesNothing) {
     std::vector<testing::TestMember> members;
     for (const Text& member : run.members) members.push_back({member.bytes, "member"});
     folder.write("car.viv", testing::archiveBytes(members));
-    testing::RecordingPlatform platform(folder / "car.viv");
-    Status status = runExtraction(platform, unbalerDesign());
+    testing::RecordingReporter reporter;
+    Status status = extractFrom(folder / "car.viv", reporter);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().number, kBadFileName);
     EXPECT_EQ(status.failure().subject, run.refused);
@@ -271,8 +271,8 @@ TEST(CodePageNames, ANameCutShortIsRefusedAndReplacesNothing) {
   ScratchFolder folder;
   const Text whole = stem + ascii(".txt");
   folder.write("car.viv", testing::archiveBytes({{whole.bytes, "member"}}));
-  testing::RecordingPlatform platform(folder / "car.viv");
-  Status status = runExtraction(platform, unbalerDesign());
+  testing::RecordingReporter reporter;
+  Status status = extractFrom(folder / "car.viv", reporter);
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
   EXPECT_EQ(testing::readFile(folder.path() / pathOf(whole.utf8)), "member");
 }
