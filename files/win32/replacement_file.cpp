@@ -287,10 +287,10 @@ Result<bool> nameIn(HANDLE file, HANDLE folder, const std::wstring& name,
     if (isFolderIn(folder, name)) return makeFailure(kPathFileAccess, subject);
     DWORD error = errorOf(status);
     // The temporary is no longer where the folder's path leads: the folder
-    // was moved meanwhile (Wine renames by paths).
+    // was moved meanwhile (Wine renames by paths), as a link would lead out.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_INVALID_HANDLE) {
-      return makeFailure(kPathFileAccess, subject, win32Message(error));
+      return makeFailure(kPathFileAccess, subject);
     }
     return failureFromWin32(error, subject);
   }
