@@ -1,6 +1,8 @@
-// One character of UTF-8 text, read strictly.
+// UTF-8 text read strictly, one character at a time or turned into UTF-16
+// and back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,5 +64,10 @@ inline void appendUtf8(std::string& out, char32_t codePoint) {
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
+
+// UTF-8 and UTF-16 of the same text; nothing for input that is not valid
+// (a lone surrogate, a byte sequence that is not UTF-8).
+std::optional<std::u16string> utf16FromUtf8(std::string_view utf8);
+std::optional<std::string> utf8FromUtf16(std::u16string_view utf16);
 
 }  // namespace bale

@@ -12,10 +12,8 @@
 
 namespace bale {
 
-// What a host learns of a folder's names while it holds it; its own type.
-struct FolderNames;
-// A host's record of whose rights a folder's files are read with.
-struct OwnerRights;
+// What a host alone keeps of a folder while it holds it; its own type.
+struct FolderHostPart;
 
 class Folder {
  public:
@@ -71,20 +69,16 @@ class Folder {
   bool foldsLetterCase(const std::string& name, const File& file) const;
   const FileIdentity& identity() const { return identity_; }
 
-  // Makes the names given in this folder survive a power cut.
-  Status sync(const std::string& subject) const;
-
-  // The host's record of this folder's names, for as long as it is held.
-  std::shared_ptr<FolderNames>& names() const { return names_; }
-
  private:
   Folder(NativeHandle handle, std::string path);
 
   OwnedHandle handle_;
   std::string path_;
   FileIdentity identity_;
-  mutable std::shared_ptr<FolderNames> names_;
-  std::shared_ptr<const OwnerRights> owner_;  // none: the run's own rights
+  mutable std::shared_ptr<FolderHostPart> hostPart_;  // none until the host keeps something
+
+  // For the host's own code.
+  friend std::shared_ptr<FolderHostPart>& hostPartOf(const Folder& folder);
 };
 
 }  // namespace bale

@@ -39,9 +39,4 @@ std::optional<std::string> posixMemberPath(std::string_view name);
 // components.
 std::optional<std::u16string> windowsMemberPath(std::u16string_view name);
 
-// UTF-8 and UTF-16 of the same text; nothing for input that is not valid
-// (a lone surrogate, a byte sequence that is not UTF-8).
-std::optional<std::u16string> utf16FromUtf8(std::string_view utf8);
-std::optional<std::string> utf8FromUtf16(std::u16string_view utf16);
-
 }  // namespace bale

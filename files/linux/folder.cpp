@@ -14,6 +14,7 @@
 #include "files/folder_part.h"
 #include "files/linux/beneath_walk.h"
 #include "files/linux/descriptors.h"
+#include "files/linux/folder_host_part.h"
 #include "files/linux/owner_rights.h"
 #include "files/linux/system_error.h"
 
@@ -113,25 +114,36 @@ Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relati
   return walked;
 }
 
+std::shared_ptr<FolderHostPart>& hostPartOf(const Folder& folder) {
+  return folder.hostPart_;
+}
+
+FolderHostPart& hostPart(const Folder& folder) {
+  std::shared_ptr<FolderHostPart>& part = hostPartOf(folder);
+  if (!part) part = std::make_shared<FolderHostPart>();
+  return *part;
+}
+
 Status Folder::readAsItsOwner() {
   struct stat info {};
   if (::fstat(descriptorOf(handle_.get()), &info) != 0) return failureFromErrno(errno, path_);
   std::optional<OwnerRights> rights = OwnerRights::of(info);
-  if (rights) owner_ = std::make_shared<const OwnerRights>(std::move(*rights));
+  if (rights) hostPart(*this).owner = std::make_shared<const OwnerRights>(std::move(*rights));
   return {};
 }
 
 Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
   int folder = descriptorOf(handle_.get());
-  if (!owner_) return openForReadingIn(folder, name, subject);
-  AsOwner owner(*owner_);
+  const OwnerRights* rights = hostPart_ ? hostPart_->owner.get() : nullptr;
+  if (!rights) return openForReadingIn(folder, name, subject);
+  AsOwner owner(*rights);
   Result<File> file = openForReadingIn(folder, name, subject);
   bool judged = owner.taken();
   owner.giveBack();
   if (!file.ok() || judged) return file;
   struct stat reached {};
   if (::fstat(descriptorOf(file->handle()), &reached) != 0) return failureFromErrno(errno, subject);
-  if (!ownerMayRead(*owner_, folder, name, reached)) return makeFailure(kPermissionDenied, subject);
+  if (!ownerMayRead(*rights, folder, name, reached)) return makeFailure(kPermissionDenied, subject);
   return file;
 }
 
@@ -144,17 +156,18 @@ bool Folder::holdsEntry(const std::string& name) const {
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
   int folder = descriptorOf(handle_.get());
   struct stat info {};
+  const OwnerRights* rights = hostPart_ ? hostPart_->owner.get() : nullptr;
   std::optional<AsOwner> owner;
-  if (owner_) owner.emplace(*owner_);
+  if (rights) owner.emplace(*rights);
   if (::fstatat(folder, name.c_str(), &info, 0) != 0) {
     int error = errno;
     owner.reset();
     return failureOfLookup(error, folder, name, subject);
   }
-  bool judged = !owner_ || owner->taken();
+  bool judged = !rights || owner->taken();
   owner.reset();
   if (!S_ISREG(info.st_mode)) return makeFailure(kPathFileAccess, subject);
-  if (!judged && !ownerMayRead(*owner_, folder, name, info)) {
+  if (!judged && !ownerMayRead(*rights, folder, name, info)) {
     return makeFailure(kPermissionDenied, subject);
   }
   return static_cast<std::uint64_t>(info.st_size);
@@ -171,9 +184,9 @@ bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
   return !listsBoth(descriptorOf(handle_.get()), name, other);
 }
 
-Status Folder::sync(const std::string& subject) const {
+Status syncFolder(const Folder& folder, const std::string& subject) {
   // The handle itself only locates the folder; syncing needs it open.
-  int fd = ::openat(descriptorOf(handle_.get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::openat(descriptorOf(folder.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     // A folder we may write but not read cannot be synced by us; the
     // rename before this is atomic all the same.

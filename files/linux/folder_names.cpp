@@ -12,6 +12,7 @@
 
 #include "base/letter_case.h"
 #include "files/linux/descriptors.h"
+#include "files/linux/folder_host_part.h"
 
 namespace bale {
 
@@ -84,7 +85,7 @@ void noteUnnamedFilesRefused(const Folder& folder) {
 
 bool folderMayHold(const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(guard);
-  FolderNames* names = folder.names().get();
+  FolderNames* names = hostPart(folder).names.get();
   if (!names || names->given < kListedAfter) return true;
   if (!names->listed) names->list(descriptorOf(folder.handle()));
   return names->mayHold(name);
@@ -92,7 +93,7 @@ bool folderMayHold(const Folder& folder, const std::string& name) {
 
 void noteNameGiven(const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(guard);
-  std::shared_ptr<FolderNames>& names = folder.names();
+  std::shared_ptr<FolderNames>& names = hostPart(folder).names;
   if (!names) names = std::make_shared<FolderNames>();
   ++names->given;
   if (names->listed) names->add(name);

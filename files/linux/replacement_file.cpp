@@ -12,6 +12,7 @@
 
 #include "files/copy_range.h"
 #include "files/linux/descriptors.h"
+#include "files/linux/folder_host_part.h"
 #include "files/linux/folder_names.h"
 #include "files/linux/naming.h"
 #include "files/linux/signal_cleanup.h"
@@ -222,7 +223,7 @@ Status ReplacementFile::commit() {
   }
   done_ = true;
   BALE_RETURN_IF_FAILED(file_.close());
-  if (options_.durable) BALE_RETURN_IF_FAILED(folder_->sync(file_.path()));
+  if (options_.durable) BALE_RETURN_IF_FAILED(syncFolder(*folder_, file_.path()));
   return {};
 }
 

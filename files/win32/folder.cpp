@@ -165,10 +165,4 @@ bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
   return found.ok() && found.value().identity() == file.identity();
 }
 
-// Windows has no folder to flush on its own: a durable output flushes
-// itself again after its rename.
-Status Folder::sync(const std::string&) const {
-  return {};
-}
-
 }  // namespace bale
