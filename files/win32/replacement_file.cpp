@@ -9,7 +9,6 @@
 #include "files/temporary_name.h"
 #include "files/win32/handles.h"
 #include "files/win32/system_error.h"
-#include "files/win32/wide.h"
 
 // Here the bytes go to a temporary file in the target folder that is marked
 // for deletion from its first moment, so that even a killed process leaves
@@ -47,23 +46,34 @@ DWORD errorOf(NTSTATUS status) {
 }
 
 // Whether the system names the file behind `handle` `name` in its folder,
-// letter case aside; one call. Wine keeps only the first 255 UTF-8 bytes
-// of a name, so a longer one can land on, or replace, a file of another.
-bool answersTo(HANDLE handle, const std::wstring& name) {
+// letter case aside, or `formerly`, the name it had before a rename, where
+// a redirector keeps the name it was opened by; one call. Wine keeps only
+// the first 255 UTF-8 bytes of a name, so a longer one can land on, or
+// replace, a file of another. A file system that cannot say is taken at
+// its word.
+bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& formerly = {}) {
   // Room for the longest path the system gives.
   static thread_local std::vector<BYTE> buffer(sizeof(ULONG) + 32768 * sizeof(wchar_t));
   IO_STATUS_BLOCK io{};
   NTSTATUS status = ::NtQueryInformationFile(
       handle, &io, buffer.data(), static_cast<ULONG>(buffer.size()), FileNameInformation);
-  if (status < 0) return false;
+  if (status < 0) {
+    DWORD error = errorOf(status);
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER ||
+           error == ERROR_NOT_SUPPORTED;
+  }
   ULONG bytes = 0;
   std::memcpy(&bytes, buffer.data(), sizeof bytes);
   const auto* path = reinterpret_cast<const wchar_t*>(buffer.data() + sizeof(ULONG));
   std::size_t length = bytes / sizeof(wchar_t);
   std::size_t start = length;
   while (start > 0 && path[start - 1] != L'\\') --start;
-  return ::CompareStringOrdinal(path + start, static_cast<int>(length - start), name.data(),
-                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+  auto is = [&](const std::wstring& other) {
+    return !other.empty() &&
+           ::CompareStringOrdinal(path + start, static_cast<int>(length - start), other.data(),
+                                  static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+  };
+  return is(name) || is(formerly);
 }
 
 // Wine, which keeps a file's protection as its Unix permission bits.
@@ -255,8 +265,8 @@ bool isFolderIn(HANDLE folder, const std::wstring& name) {
 // `replace`: false where another file took the name meanwhile. A new name
 // must then answer to the whole of `name`; where it does not, the file is
 // doomed again and the name is kBadFileName.
-Result<bool> nameIn(HANDLE file, HANDLE folder, const std::wstring& name, bool replace,
-                    const std::string& subject) {
+Result<bool> nameIn(HANDLE file, HANDLE folder, const std::wstring& name,
+                    const std::wstring& temporary, bool replace, const std::string& subject) {
   std::size_t nameBytes = name.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -277,14 +287,14 @@ Result<bool> nameIn(HANDLE file, HANDLE folder, const std::wstring& name, bool r
     if (isFolderIn(folder, name)) return makeFailure(kPathFileAccess, subject);
     DWORD error = errorOf(status);
     // The temporary is no longer where the folder's path leads: the folder
-    // was moved meanwhile (Wine renames by paths).
+    // was moved meanwhile (Wine renames by paths), as a link would lead out.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_INVALID_HANDLE) {
-      return makeFailure(kPathFileAccess, subject, win32Message(error));
+      return makeFailure(kPathFileAccess, subject);
     }
     return failureFromWin32(error, subject);
   }
-  if (!replace && !answersTo(file, name)) {
+  if (!replace && !answersTo(file, name, temporary)) {
     (void)markForDeletion(file, true);
     return makeFailure(kBadFileName, subject);
   }
@@ -364,6 +374,7 @@ Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
   const std::string& subject = file_.path();
   BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
+  BALE_ASSIGN_OR_RETURN(std::wstring temporary, widePath(temporaryName_, subject));
   for (int attempt = 0;; ++attempt) {
     // What the file keeps of the old one is set before the sync, so that a
     // power cut cannot name a file that lacks it.
@@ -371,7 +382,7 @@ Status ReplacementFile::commit() {
     if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
     BALE_ASSIGN_OR_RETURN(bool named,
                           nameIn(win32Handle(file_.handle()), win32Handle(folder_->handle()), name,
-                                 replacing, subject));
+                                 temporary, replacing, subject));
     if (named) break;
     // Another program gave a file the name meanwhile: it is judged in turn.
     if (attempt == 2) return failureFromWin32(ERROR_ALREADY_EXISTS, subject);
