@@ -106,10 +106,11 @@ class ChangingPlatform : public RecordingPlatform {
   std::function<void()> change_;
 };
 
-// An editor saves carp.txt while balesmith runs: it writes the new text to a
-// file of its own and renames that over the old one. The archive gets the
-// old text whole, the one the scan sized. A write into the file itself
-// ends the run, with a line that names the member, and the old archive kept.
+// An editor saves car.fce, the second member, while balesmith copies the
+// first: it writes the new text to a file of its own and renames that over
+// the old one. The archive gets the old text whole, the one the scan sized.
+// A write into the file itself ends the run, with a line that names the
+// member, and the old archive kept.
 TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
   struct Case {
     const char* what;
@@ -119,13 +120,13 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
   const Case cases[] = {
       {"saved by an editor",
        [](const ScratchFolder& f) {
-         f.write("carp.txt~", "the new text, longer than the old");
-         ASSERT_EQ(::rename((f / "carp.txt~").c_str(), (f / "carp.txt").c_str()), 0);
+         f.write("car.fce~", "the new text, longer than the old");
+         ASSERT_EQ(::rename((f / "car.fce~").c_str(), (f / "car.fce").c_str()), 0);
        },
        true},
       {"grown in place",
        [](const ScratchFolder& f) {
-         int fd = ::open((f / "carp.txt").c_str(), O_WRONLY | O_APPEND);
+         int fd = ::open((f / "car.fce").c_str(), O_WRONLY | O_APPEND);
          ASSERT_GE(fd, 0);
          ASSERT_EQ(::write(fd, " and more", 9), 9);
          ::close(fd);
@@ -134,22 +135,22 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    folder.write("carp.txt", "the old text");
-    folder.write("car.fce", "f");
+    folder.write("carp.txt", "p");
+    folder.write("car.fce", "the old text");
     folder.write("car.viv", "old archive");
     ChangingPlatform platform(folder.path().string() + "/", [&] { c.change(folder); });
     Result<Completion> done = runBuild(platform, balesmithDesign());
     if (c.packed) {
       ASSERT_TRUE(done.ok()) << c.what << ": " << failureReport(done.failure());
       EXPECT_EQ(folder.read("car.viv"),
-                testing::archiveBytes({{"carp.txt", "the old text"}, {"car.fce", "f"}}))
+                testing::archiveBytes({{"carp.txt", "p"}, {"car.fce", "the old text"}}))
           << c.what;
       continue;
     }
     ASSERT_FALSE(done.ok()) << c.what;
-    EXPECT_EQ(failureReport(done.failure()),
-              "Error # 75 : Path/File access error: " + (folder / "carp.txt") +
-                  " (changed while it was read)");
+    EXPECT_EQ(failureReport(done.failure()), "Error # 75 : Path/File access error: " +
+                                                 (folder / "car.fce") +
+                                                 " (changed while it was read)");
     EXPECT_EQ(folder.read("car.viv"), "old archive") << c.what;
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "carp.txt"}))
         << c.what;
