@@ -11,10 +11,10 @@ namespace {
 
 // From the file the scan opened and sized; one written to meanwhile may
 // have given neither its old bytes nor its new ones.
-Status appendMember(Platform& platform, const FoundMember& member, File& archive) {
+Status appendMember(RunReporter& reporter, const FoundMember& member, File& archive) {
   if (!member.file) return makeFailure(kFileNotFound, member.path);
   File& source = *member.file;
-  platform.pumpEvents();
+  reporter.pumpEvents();
   BALE_RETURN_IF_FAILED(copyRange(source, 0, archive, member.size));
   BALE_ASSIGN_OR_RETURN(FileStamp after, source.stamp());
   if (changedBetween(member.stamp, after)) {
@@ -25,7 +25,7 @@ Status appendMember(Platform& platform, const FoundMember& member, File& archive
 
 }  // namespace
 
-Status assembleArchive(Platform& platform, const Folder& folder,
+Status assembleArchive(RunReporter& reporter, const Folder& folder,
                        const std::vector<FoundMember>& found) {
   std::vector<PlannedMember> planned;
   planned.reserve(found.size());
@@ -47,7 +47,7 @@ Status assembleArchive(Platform& platform, const Folder& folder,
   BALE_RETURN_IF_FAILED(
       archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
   for (const FoundMember& member : found) {
-    BALE_RETURN_IF_FAILED(appendMember(platform, member, archive.file()));
+    BALE_RETURN_IF_FAILED(appendMember(reporter, member, archive.file()));
   }
   return archive.commit();
 }

@@ -6,7 +6,7 @@
 
 #include "balesmith/folder_scan.h"
 #include "files/folder.h"
-#include "frame/platform.h"
+#include "frame/run_reporter.h"
 
 namespace bale {
 
@@ -18,7 +18,7 @@ inline constexpr char kArchiveName[] = "car.viv";
 // the scan holds open, whatever its name leads to by then; one that shrank
 // (kPastEndOfFile), or grew or was written to otherwise (kPathFileAccess),
 // ends the run with the old archive kept.
-Status assembleArchive(Platform& platform, const Folder& folder,
+Status assembleArchive(RunReporter& reporter, const Folder& folder,
                        const std::vector<FoundMember>& found);
 
 }  // namespace bale

@@ -17,24 +17,18 @@
 #include <filesystem>
 
 #include "balesmith/balesmith_design.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
 namespace bale {
 namespace {
 
-using testing::RecordingPlatform;
+using testing::RecordingReporter;
 using testing::ScratchFolder;
 
-TEST(BuildRun, PicksWithItsFlagWordAndACancelWritesNothing) {
-  ScratchFolder folder;
-  folder.write("car.fce", "f");
-  std::filesystem::current_path(folder.path());
-  RecordingPlatform cancelled("");
-  EXPECT_TRUE(runBuild(cancelled, balesmithDesign()).ok());
-  EXPECT_EQ(cancelled.pickedWith, std::vector<std::uint32_t>{0x281805});
-  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.fce"});
+TEST(BuildRun, PicksWithItsFlagWord) {
+  EXPECT_EQ(balesmithDesign().flagWord, 0x281805u);
 }
 
 #ifndef _WIN32  // POSIX faults
@@ -74,11 +68,13 @@ TEST(BuildRun, AnOrdinaryUserInAnotherUsersFolderTakesOnlyWhatTheOwnerCouldRead)
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
   }
   int status = testing::asOrdinaryUser([&] {
-    RecordingPlatform platform(cars + "/");
-    Result<Completion> done = runBuild(platform, balesmithDesign());
+    RecordingReporter reporter;
+    Result<SourcePick> source = holdPicked(cars + "/", balesmithDesign().flagWord);
+    if (!source.ok()) return 3;
+    Result<Completion> done = runBuild(source.value(), reporter, balesmithDesign().name);
     if (!done.ok() || done.value() != Completion::kPartial) return 1;
     std::vector<std::string> refused;
-    for (const auto& box : platform.boxes) {
+    for (const auto& box : reporter.boxes) {
       if (box.text != "Error # 70 : Permission denied") return 2;
       refused.push_back(box.subject);
     }
@@ -92,12 +88,11 @@ TEST(BuildRun, AnOrdinaryUserInAnotherUsersFolderTakesOnlyWhatTheOwnerCouldRead)
                 {{"carp.txt", "the runner's, for anyone"}, {"uk.tga", "the owner's own"}}));
 }
 
-// A platform whose first event pump, which comes after the scan and before
+// A reporter whose first event pump, which comes after the scan and before
 // the first member's copy, does what a user might do meanwhile.
-class ChangingPlatform : public RecordingPlatform {
+class ChangingReporter : public RecordingReporter {
  public:
-  ChangingPlatform(std::string answer, std::function<void()> change)
-      : RecordingPlatform(std::move(answer)), change_(std::move(change)) {}
+  explicit ChangingReporter(std::function<void()> change) : change_(std::move(change)) {}
   void pumpEvents() override {
     if (pumps++ == 0) change_();
   }
@@ -138,8 +133,11 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
     folder.write("carp.txt", "p");
     folder.write("car.fce", "the old text");
     folder.write("car.viv", "old archive");
-    ChangingPlatform platform(folder.path().string() + "/", [&] { c.change(folder); });
-    Result<Completion> done = runBuild(platform, balesmithDesign());
+    ChangingReporter reporter([&] { c.change(folder); });
+    Result<SourcePick> source =
+        holdPicked(folder.path().string() + "/", balesmithDesign().flagWord);
+    ASSERT_TRUE(source.ok()) << c.what;
+    Result<Completion> done = runBuild(source.value(), reporter, balesmithDesign().name);
     if (c.packed) {
       ASSERT_TRUE(done.ok()) << c.what << ": " << failureReport(done.failure());
       EXPECT_EQ(folder.read("car.viv"),

@@ -9,7 +9,7 @@ const std::array<std::string_view, kCatalogueSize>& catalogue() {
   return kNames;
 }
 
-Probe openMember(Platform& platform, const Folder& folder, const std::string& name,
+Probe openMember(RunReporter& reporter, const Folder& folder, const std::string& name,
                  const std::string& varf, const std::string& source) {
   Result<File> file = folder.openFile(name, varf);
   if (file.ok()) return {Presence::kPresent, std::move(file.value())};
@@ -18,22 +18,22 @@ Probe openMember(Platform& platform, const Folder& folder, const std::string& na
   if (file.failure().number == kFileNotFound && !folder.holdsEntry(name)) {
     return {Presence::kAbsent, {}};
   }
-  platform.errorBox(failureCode(file.failure()), source, varf);
+  reporter.errorBox(failureCode(file.failure()), source, varf);
   return {Presence::kUnreadable, {}};
 }
 
-Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+Presence probeMember(RunReporter& reporter, const Folder& folder, const std::string& name,
                      const std::string& varf, const std::string& source) {
-  return openMember(platform, folder, name, varf, source).presence;
+  return openMember(reporter, folder, name, varf, source).presence;
 }
 
-Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const std::string& prefix,
-                              const std::string& source) {
+Result<FolderScan> scanFolder(RunReporter& reporter, const Folder& folder,
+                              const std::string& prefix, const std::string& source) {
   FolderScan scan;
   for (int slot = 1; slot <= kCatalogueSize; ++slot) {
     std::string name(catalogue()[slot - 1]);
     std::string candidate = prefix + name;
-    Probe probe = openMember(platform, folder, name, candidate, source);
+    Probe probe = openMember(reporter, folder, name, candidate, source);
     if (probe.presence == Presence::kUnreadable) ++scan.leftOut;
     if (probe.presence != Presence::kPresent) continue;
     BALE_ASSIGN_OR_RETURN(FileStamp stamp, probe.file->stamp());
