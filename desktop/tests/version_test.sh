@@ -13,6 +13,7 @@ shift 4
 markdown_releases() {
   awk '
     function flush() { if (entry != "") print entry; entry = "" }
+    /^## Unreleased/ { flush(); next }  # not a release yet
     /^## / { flush(); entry = $2 " " $4; next }
     entry == "" { next }
     /^- / { entry = entry " |"; sub(/^- /, "") }
