@@ -13,7 +13,7 @@
 
 namespace bale {
 
-Status listArchive(const std::string& path, std::ostream& out, Platform& platform) {
+Status listArchive(const std::string& path, std::ostream& out, RunReporter& reporter) {
   BALE_ASSIGN_OR_RETURN(File archive, File::openForReading(path));
   BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
@@ -22,7 +22,7 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
   ArchiveCheck check(directory.header(), directory.directoryEnd(), size,
                      directory.claimedDataSize());
   auto warn = [&] {
-    for (const std::string& warning : check.take()) platform.note("warning: " + warning);
+    for (const std::string& warning : check.take()) reporter.note("warning: " + warning);
   };
   warn();
   ArchiveInFolder archiveName{namePart(path)};
@@ -38,7 +38,7 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
     warn();
     ++number;
     if (Result<std::string> judged = checkMember(entry, size, archiveName); !judged.ok()) {
-      platform.note("warning: entry " + std::to_string(number) + ": a run stops here with " +
+      reporter.note("warning: entry " + std::to_string(number) + ": a run stops here with " +
                     failureReport(judged.failure(), ShownIn::kTerminal));
     }
     return Status();
@@ -49,8 +49,8 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
 
 ProgramOption listOption() {
   return {"--list", "-l", "--list needs an archive",
-          [](const std::string& path, Platform& platform) {
-            return listArchive(path, std::cout, platform);
+          [](const std::string& path, RunReporter& reporter) {
+            return listArchive(path, std::cout, reporter);
           }};
 }
 
