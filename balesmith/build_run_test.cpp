@@ -146,9 +146,9 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
       continue;
     }
     ASSERT_FALSE(done.ok()) << c.what;
-    EXPECT_EQ(failureReport(done.failure()), "Error # 75 : Path/File access error: " +
-                                                 (folder / "car.fce") +
-                                                 " (changed while it was read)");
+    EXPECT_EQ(failureReport(done.failure()),
+              "Error # 75 : Path/File access error: " + (folder / "car.fce") +
+                  " (changed while it was read)");
     EXPECT_EQ(folder.read("car.viv"), "old archive") << c.what;
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "carp.txt"}))
         << c.what;
