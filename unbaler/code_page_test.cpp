@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "files/file.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "unbaler/extraction_run.h"
@@ -24,6 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
+
+// The run on `archive` as the frame starts it on a dialog's answer.
+Status extractFrom(const std::string& archive, RunReporter& reporter) {
+  BALE_ASSIGN_OR_RETURN(SourcePick source, holdPicked(archive, unbalerDesign().flagWord));
+  return runExtraction(source, reporter);
+}
 
 // One name as the archive's bytes and as the UTF-8 of what Windows sees.
 struct Text {
@@ -191,8 +197,8 @@ TEST(CodePageNames, EachRuleJudgesTheNameWindowsSees) {
       fs::create_directory(folder.path() / pathOf(sub.utf8));
     }
     folder.write("car.viv", testing::archiveBytes({{c.name.bytes, "member"}}));
-    testing::RecordingPlatform platform(folder / "car.viv");
-    Status status = runExtraction(platform, unbalerDesign());
+    testing::RecordingReporter reporter;
+    Status status = extractFrom(folder / "car.viv", reporter);
 
     std::set<std::string> expected = before;
     if (c.written.empty()) {
@@ -251,8 +257,8 @@ TEST(CodePageNames, ANameCutShortIsRefusedAndReplacesNothing) {
     std::vector<testing::TestMember> members;
     for (const Text& member : run.members) members.push_back({member.bytes, "member"});
     folder.write("car.viv", testing::archiveBytes(members));
-    testing::RecordingPlatform platform(folder / "car.viv");
-    Status status = runExtraction(platform, unbalerDesign());
+    testing::RecordingReporter reporter;
+    Status status = extractFrom(folder / "car.viv", reporter);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().number, kBadFileName);
     EXPECT_EQ(status.failure().subject, run.refused);
@@ -265,8 +271,8 @@ TEST(CodePageNames, ANameCutShortIsRefusedAndReplacesNothing) {
   ScratchFolder folder;
   const Text whole = stem + ascii(".txt");
   folder.write("car.viv", testing::archiveBytes({{whole.bytes, "member"}}));
-  testing::RecordingPlatform platform(folder / "car.viv");
-  Status status = runExtraction(platform, unbalerDesign());
+  testing::RecordingReporter reporter;
+  Status status = extractFrom(folder / "car.viv", reporter);
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
   EXPECT_EQ(testing::readFile(folder.path() / pathOf(whole.utf8)), "member");
 }
