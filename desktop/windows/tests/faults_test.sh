@@ -110,7 +110,8 @@ case $fault in
           expect_file "$folder/real/x" "made-up data"
           ;;
         *)
-          [ "$status" -eq 1 ] && [ "$err" = "unbaler: Error # 75 : Path/File access error: $member" ] \
+          [ "$status" -eq 1 ] \
+            && [ "$err" = "unbaler: Error # 75 : Path/File access error: ${member//\\/\\\\}" ] \
             || fail "$member: status $status, stderr '$err'"
           ;;
       esac
