@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Speed and memory of both programs against tar on the same members, how
 # extraction time grows with the member count, and the in-process figures.
-# Prints the figures; asserts nothing about them.
+# Prints the figures and asserts nothing about them; a full run also writes
+# them into docs/benchmark-figures.md, with the machine they were taken on.
 #   bench/run.sh            full size: 64 members (~16 MB), 2,000 members of
 #                           2 KiB (both also on ext4, xfs, btrfs, tmpfs, NTFS
 #                           and exFAT where this machine can mount them, as
@@ -35,6 +36,7 @@ if [ "${1:-}" = "--small" ]; then
   export BENCH_MIN_TIME="${BENCH_MIN_TIME:-0.05}"
 fi
 
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 bash scripts/build.sh release >/dev/null
 bin="$root/build/release/bin"
 work="$(mktemp -d "${BENCH_DIR:-$root/build}/bench.XXXXXX")"
@@ -56,42 +58,44 @@ extraction() {  # LABEL FOLDER_OF_MEMBERS
     "tar -xf '$work/$name.tar' -C '$work/x-tar'"
 }
 
-# 64 entries of 19 bytes (m00000.bin) and a 16-byte header keep the archive
-# within its 24-bit size.
-python3 bench/inputs.py members "$work/large" 64 $((member_kib * 1024 - 20))
-extraction "64 members" "$work/large"
-python3 bench/inputs.py members "$work/small" "$small_count" 2048
-extraction "$small_count members of 2 KiB" "$work/small"
+# The measurements, printed as they come.
+measure() {
+  # 64 entries of 19 bytes (m00000.bin) and a 16-byte header keep the archive
+  # within its 24-bit size.
+  python3 bench/inputs.py members "$work/large" 64 $((member_kib * 1024 - 20))
+  extraction "64 members" "$work/large"
+  python3 bench/inputs.py members "$work/small" "$small_count" 2048
+  extraction "$small_count members of 2 KiB" "$work/small"
 
-echo "unbaler ARCHIVE against tar -xf on each file system this machine mounts: the same two"
-bash bench/file_systems.sh "$bin/unbaler" "$work" "$runs" small large
+  echo "unbaler ARCHIVE against tar -xf on each file system this machine mounts: the same two"
+  bash bench/file_systems.sh "$bin/unbaler" "$work" "$runs" small large
 
-# balesmith syncs car.viv before it replaces the user's file; tar does the
-# same durable work when followed by a sync of the tar and its folder.
-mkdir -p "$work/catalogue"
-mapfile -t names <balesmith/catalogue.txt
-python3 bench/inputs.py named "$work/catalogue" $((catalogue_kib * 1024)) "${names[@]}"
-echo "balesmith FOLDER against tar -cf and sync: 34 catalogue members, $(du -sk "$work/catalogue" | cut -f1) KiB"
-python3 bench/compare.py "$runs" \
-  "balesmith catalogue" "rm -f '$work/catalogue/car.viv'" \
-  "'$bin/balesmith' '$work/catalogue'" \
-  "tar -cf && sync car.tar ." "rm -f '$work/car.tar'" \
-  "tar -cf '$work/car.tar' -C '$work/catalogue' ${names[*]} && sync '$work/car.tar' '$work'"
+  # balesmith syncs car.viv before it replaces the user's file; tar does the
+  # same durable work when followed by a sync of the tar and its folder.
+  mkdir -p "$work/catalogue"
+  mapfile -t names <balesmith/catalogue.txt
+  python3 bench/inputs.py named "$work/catalogue" $((catalogue_kib * 1024)) "${names[@]}"
+  echo "balesmith FOLDER against tar -cf and sync: 34 catalogue members, $(du -sk "$work/catalogue" | cut -f1) KiB"
+  python3 bench/compare.py "$runs" \
+    "balesmith catalogue" "rm -f '$work/catalogue/car.viv'" \
+    "'$bin/balesmith' '$work/catalogue'" \
+    "tar -cf && sync car.tar ." "rm -f '$work/car.tar'" \
+    "tar -cf '$work/car.tar' -C '$work/catalogue' ${names[*]} && sync '$work/car.tar' '$work'"
 
-echo "unbaler ARCHIVE against tar -xf as the members multiply: members of 1 KiB"
-python3 bench/scaling.py "$bin/unbaler" "$work" "$runs" 1024 "$scaling_svg" "${scaling[@]}"
+  echo "unbaler ARCHIVE against tar -xf as the members multiply: members of 1 KiB"
+  python3 bench/scaling.py "$bin/unbaler" "$work" "$runs" 1024 "$scaling_svg" "${scaling[@]}"
 
-echo "unbaler ARCHIVE on a sparse archive declaring $declared entries of empty names"
-python3 bench/declared_count.py "$bin/unbaler" "$work" "$declared" "$runs"
+  echo "unbaler ARCHIVE on a sparse archive declaring $declared entries of empty names"
+  python3 bench/declared_count.py "$bin/unbaler" "$work" "$declared" "$runs"
 
-echo "unbaler ARCHIVE and --list on hostile archives, each refused before anything is written"
-python3 bench/hostile.py "$bin/unbaler" "$work" "$runs" "$name_mib"
+  echo "unbaler ARCHIVE and --list on hostile archives, each refused before anything is written"
+  python3 bench/hostile.py "$bin/unbaler" "$work" "$runs" "$name_mib"
 
-echo "in-process: extraction against a plain copy of the same bytes; both directory passes"
-perf="$root/build/release/bench/extraction_perftest"
-TMPDIR="$work" "$perf" --benchmark_format=json --benchmark_min_time="${BENCH_MIN_TIME:-1}" \
-  >"$work/perf.json" 2>/dev/null
-python3 - "$work/perf.json" <<'PY'
+  echo "in-process: extraction against a plain copy of the same bytes; both directory passes"
+  perf="$root/build/release/bench/extraction_perftest"
+  TMPDIR="$work" "$perf" --benchmark_format=json --benchmark_min_time="${BENCH_MIN_TIME:-1}" \
+    >"$work/perf.json" 2>/dev/null
+  python3 - "$work/perf.json" <<'PY'
 import json, sys
 benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
 results = {b["name"].split("/")[0]: b for b in benchmarks}
@@ -120,3 +124,30 @@ for b in benchmarks:
         print(f"    {ways[parts[1]]:52} {each:6.1f} us   {each / in_place:.2f} of in place")
 print(f"    {'written in place under its name, not atomic':52} {in_place:6.1f} us")
 PY
+}
+
+# figures TEXT_FILE: the page docs/benchmark-figures.md, the machine first.
+figures() {
+  cat <<EOF
+# Benchmark figures
+
+Written by \`bash bench/run.sh\`; a full run rewrites this page, so do not
+edit it. What each line measures: [benchmark.md](benchmark.md).
+
+- when: $(date -u '+%Y-%m-%d %H:%M') UTC, commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+- machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), kernel $(uname -r), $(. /etc/os-release && echo "$PRETTY_NAME")
+- load average before the run: $load
+
+\`\`\`text
+EOF
+  cat "$1"
+  echo '```'
+}
+
+if [ "${1:-}" = "--small" ]; then
+  measure
+else
+  measure | tee "$work/figures.txt"
+  figures "$work/figures.txt" >docs/benchmark-figures.md
+  echo "figures written to docs/benchmark-figures.md"
+fi

@@ -65,6 +65,11 @@ PACKAGES=(
   lintian
   blhc
   diffoscope-minimal
+  # the Arch package and the RPMs, built without their distributions:
+  # makepkg, rpmbuild and rpmlint
+  makepkg
+  rpm
+  rpmlint
 )
 
 missing=()

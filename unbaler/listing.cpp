@@ -7,10 +7,13 @@
 #include "archive/directory_reader.h"
 #include "base/terminal_text.h"
 #include "files/file.h"
+#include "files/folder.h"
+#include "files/folder_part.h"
+#include "unbaler/member_check.h"
 
 namespace bale {
 
-Status listArchive(const std::string& path, std::ostream& out, Platform& platform) {
+Status listArchive(const std::string& path, std::ostream& out, RunReporter& reporter) {
   BALE_ASSIGN_OR_RETURN(File archive, File::openForReading(path));
   BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
@@ -19,15 +22,25 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
   ArchiveCheck check(directory.header(), directory.directoryEnd(), size,
                      directory.claimedDataSize());
   auto warn = [&] {
-    for (const std::string& warning : check.take()) platform.note("warning: " + warning);
+    for (const std::string& warning : check.take()) reporter.note("warning: " + warning);
   };
   warn();
+  ArchiveInFolder archiveName{namePart(path)};
+  if (Result<Folder> folder = Folder::openFolderOf(path); folder.ok()) {
+    archiveName.foldsCase = folder->foldsLetterCase(archiveName.name, archive);
+  }
   char numbers[32];
+  std::uint64_t number = 0;
   Status listed = directory.forEachEntry([&](const DirEntry& entry) {
     std::snprintf(numbers, sizeof numbers, "%8d %8d ", entry.dataOffset, entry.dataSize);
     out << numbers << terminalSafe(entry.name) << '\n';
     check.add(entry);
     warn();
+    ++number;
+    if (Result<std::string> judged = checkMember(entry, size, archiveName); !judged.ok()) {
+      reporter.note("warning: entry " + std::to_string(number) + ": a run stops here with " +
+                    failureReport(judged.failure(), ShownIn::kTerminal));
+    }
     return Status();
   });
   out.flush();
@@ -36,8 +49,8 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
 
 ProgramOption listOption() {
   return {"--list", "-l", "--list needs an archive",
-          [](const std::string& path, Platform& platform) {
-            return listArchive(path, std::cout, platform);
+          [](const std::string& path, RunReporter& reporter) {
+            return listArchive(path, std::cout, reporter);
           }};
 }
 

@@ -125,3 +125,21 @@ window() {
   timeout 10 xdotool windowfocus --sync "$id" || fail "window '$1' did not take the focus"
   echo "$id"
 }
+
+# round_trip BINDIR SAMPLE: the programs in BINDIR report VERSION (when set),
+# take the archive SAMPLE apart in a scratch folder and build the same bytes
+# again from its members, started from elsewhere.
+round_trip() {
+  local bindir=$1 sample=$2 work
+  work=$(mktemp -d "$scratch/round-trip.XXXXXX")
+  for program in unbaler balesmith; do
+    [ -z "${VERSION:-}" ] || [ "$("$bindir/$program" --version)" = "$program $VERSION" ] \
+      || fail "$bindir/$program does not report version $VERSION"
+  done
+  cp "$sample" "$work/car.viv"
+  (cd / && "$bindir/unbaler" "$work/car.viv") || fail "$bindir/unbaler failed on the sample"
+  rm "$work/car.viv"
+  (cd / && "$bindir/balesmith" "$work") || fail "$bindir/balesmith failed on the sample's members"
+  cmp -s "$work/car.viv" "$sample" \
+    || fail "$bindir/balesmith did not build the sample again byte for byte"
+}

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # version_test.sh SOURCE VERSION UNBALER BALESMITH METAINFO...
-# The version set in CMake is the one CHANGELOG.md and debian/changelog
-# begin with, the programs report and the AppStream metadata releases; the
-# two changelogs hold the same releases, dates and items, in the same order.
+# The version set in CMake is the one CHANGELOG.md, debian/changelog and the
+# RPM spec's %changelog begin with, the Arch PKGBUILD and the spec package,
+# the programs report and the AppStream metadata releases; the three
+# changelogs hold the same releases, dates and items, in the same order.
+# CHANGELOG.md's "Unreleased" section is not a release yet and is skipped.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -13,8 +15,9 @@ shift 4
 markdown_releases() {
   awk '
     function flush() { if (entry != "") print entry; entry = "" }
-    /^## / { flush(); entry = $2 " " $4; next }
-    entry == "" { next }
+    /^## Unreleased/ { flush(); unreleased = 1; next }
+    /^## / { flush(); unreleased = 0; entry = $2 " " $4; next }
+    unreleased || entry == "" { next }
     /^- / { entry = entry " |"; sub(/^- /, "") }
     /^  / || /^[^ #]/ { entry = entry " " $0 }
     END { flush() }' "$1" | tr -s ' '
@@ -36,16 +39,42 @@ debian_releases() {
     }
     END { flush() }' "$1" | tr -s ' '
 }
+# "* Thu Dec 17 2026 Name <address> - VERSION-RELEASE", then "- item" lines.
+rpm_releases() {
+  sed -n '/^%changelog$/,$p' "$1" | awk '
+    function flush() { if (entry != "") print entry; entry = "" }
+    /^\* / {
+      flush()
+      version = $NF; sub(/-[^-]*$/, "", version)
+      cmd = "date -d \"" $3 " " $4 " " $5 "\" +%F"
+      cmd | getline day
+      close(cmd)
+      entry = version " " day
+      next
+    }
+    entry == "" { next }
+    /^- / { entry = entry " |"; sub(/^- /, ""); entry = entry " " $0; next }
+    /^  / { entry = entry " " $0 }
+    END { flush() }' | tr -s ' '
+}
+spec=$source/packaging/rpm/baletools.spec
 markdown=$(markdown_releases "$source/CHANGELOG.md")
-debian=$(debian_releases "$source/debian/changelog")
 [ -n "$markdown" ] || fail "CHANGELOG.md holds no release"
-[ "$markdown" = "$debian" ] \
-  || fail "CHANGELOG.md and debian/changelog differ:"$'\n'"$(diff <(echo "$markdown") <(echo "$debian"))"
+for changelog in "debian/changelog debian" "packaging/rpm/baletools.spec rpm"; do
+  read -r file kind <<<"$changelog"
+  releases=$("${kind}_releases" "$source/$file")
+  [ "$markdown" = "$releases" ] \
+    || fail "CHANGELOG.md and $file differ:"$'\n'"$(diff <(echo "$markdown") <(echo "$releases"))"
+done
 
 read -r newest date _ <<<"$markdown"
 [ "$newest" = "$version" ] || fail "CHANGELOG.md begins with $newest, CMake says $version"
 debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 [ "$debian_version" = "$version" ] || fail "debian/changelog says $debian_version, CMake says $version"
+spec_version=$(sed -n 's/^Version: *//p' "$spec")
+[ "$spec_version" = "$version" ] || fail "baletools.spec says $spec_version, CMake says $version"
+pkgver=$(sed -n 's/^pkgver=//p' "$source/packaging/arch/PKGBUILD")
+[ "$pkgver" = "$version" ] || fail "the PKGBUILD says $pkgver, CMake says $version"
 
 for program in "$unbaler" "$balesmith"; do
   answer=$("$program" --version)

@@ -1,11 +1,11 @@
 // Entry of the Qt frame module, looked up by name after dlopen.
 #include "frame/qt/qt_frame_module.h"
-#include "frame/qt/qt_platform.h"
+#include "frame/qt/qt_desktop.h"
 
-extern "C" __attribute__((visibility("default"))) bale::Platform* baleCreateQtPlatform(
+extern "C" __attribute__((visibility("default"))) bale::Desktop* baleCreateQtDesktop(
     const bale::ProgramDesign* design) {
-  return new bale::QtPlatform(*design);
+  return new bale::QtDesktop(*design);
 }
 
 // Checks at compile time that the entry matches the contract.
-[[maybe_unused]] static const bale::CreateQtPlatform kEntryMatchesContract = &baleCreateQtPlatform;
+[[maybe_unused]] static const bale::CreateQtDesktop kEntryMatchesContract = &baleCreateQtDesktop;
