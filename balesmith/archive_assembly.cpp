@@ -9,18 +9,18 @@ namespace bale {
 
 namespace {
 
-Status appendMember(Platform& platform, const Folder& folder, const FoundMember& member,
+Status appendMember(RunReporter& reporter, const Folder& folder, const FoundMember& member,
                     File& archive) {
   std::string name(catalogue()[member.catalogueIndex - 1]);
   BALE_ASSIGN_OR_RETURN(File source, folder.openFile(name, member.path));
-  platform.pumpEvents();
+  reporter.pumpEvents();
   BALE_RETURN_IF_FAILED(copyRange(source, 0, archive, member.size));
   return source.close();
 }
 
 }  // namespace
 
-Status assembleArchive(Platform& platform, const Folder& folder,
+Status assembleArchive(RunReporter& reporter, const Folder& folder,
                        const std::vector<FoundMember>& found) {
   std::vector<PlannedMember> planned;
   planned.reserve(found.size());
@@ -42,7 +42,7 @@ Status assembleArchive(Platform& platform, const Folder& folder,
   BALE_RETURN_IF_FAILED(
       archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
   for (const FoundMember& member : found) {
-    BALE_RETURN_IF_FAILED(appendMember(platform, folder, member, archive.file()));
+    BALE_RETURN_IF_FAILED(appendMember(reporter, folder, member, archive.file()));
   }
   return archive.commit();
 }

@@ -6,7 +6,7 @@
 
 #include "balesmith/folder_scan.h"
 #include "files/folder.h"
-#include "frame/platform.h"
+#include "frame/run_reporter.h"
 
 namespace bale {
 
@@ -17,7 +17,7 @@ inline constexpr char kArchiveName[] = "car.viv";
 // name only when complete and synced. Each member gives the first `size`
 // bytes it had when found; one that has shrunk (kPastEndOfFile) or vanished
 // (kFileNotFound) ends the run with the old archive kept.
-Status assembleArchive(Platform& platform, const Folder& folder,
+Status assembleArchive(RunReporter& reporter, const Folder& folder,
                        const std::vector<FoundMember>& found);
 
 }  // namespace bale

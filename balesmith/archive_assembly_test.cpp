@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
@@ -17,7 +17,7 @@ namespace bale {
 namespace {
 
 using testing::patternBytes;
-using testing::RecordingPlatform;
+using testing::RecordingReporter;
 using testing::ScratchFolder;
 
 int slotOf(std::string_view name) {
@@ -36,12 +36,12 @@ class ArchiveAssembly : public ::testing::Test {
   }
 
   Status assemble(const std::vector<FoundMember>& found) {
-    return assembleArchive(platform, open, found);
+    return assembleArchive(reporter, open, found);
   }
 
   ScratchFolder folder;
   Folder open = folder.open();
-  RecordingPlatform platform{""};
+  RecordingReporter reporter;
 };
 
 TEST_F(ArchiveAssembly, WritesTwoMembersByteForByte) {
@@ -71,7 +71,7 @@ TEST_F(ArchiveAssembly, AllThirtyFourGiveHeaderSize628InCatalogueOrder) {
   std::string archive = folder.read("car.viv");
   EXPECT_EQ(archive, testing::archiveBytes(expected));
   EXPECT_EQ(archive.substr(12, 4), testing::valueField(628));
-  EXPECT_EQ(platform.pumps, 34);
+  EXPECT_EQ(reporter.pumps, 34);
 }
 
 TEST_F(ArchiveAssembly, TakesTheCatalogueNameNeverThePath) {

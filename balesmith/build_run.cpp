@@ -3,7 +3,6 @@
 #include "balesmith/archive_assembly.h"
 #include "balesmith/folder_scan.h"
 #include "base/terminal_text.h"
-#include "frame/source_pick.h"
 
 namespace bale {
 
@@ -17,25 +16,23 @@ std::string leftOutLine(int count) {
 
 }  // namespace
 
-Result<Completion> runBuild(Platform& platform, const ProgramDesign& design) {
-  BALE_ASSIGN_OR_RETURN(SourcePick pick, pickSource(platform, design.flagWord));
-  if (!pick.chosen()) return Completion::kWhole;
+Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source) {
   // car.viv lands in this folder, where its owner may read it: what its
   // members' links lead to is read only as far as that owner could.
   BALE_RETURN_IF_FAILED(pick.folder->readAsItsOwner());
   const Folder& folder = *pick.folder;
   std::string prefix = folderPrefix(pick.path);
 
-  BALE_ASSIGN_OR_RETURN(FolderScan scan, scanFolder(platform, folder, prefix, design.name));
+  BALE_ASSIGN_OR_RETURN(FolderScan scan, scanFolder(reporter, folder, prefix, source));
   if (scan.found.empty()) {
     // A note is a terminal line.
-    platform.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
+    reporter.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
                   "; no archive written");
   } else {
-    BALE_RETURN_IF_FAILED(assembleArchive(platform, folder, scan.found));
+    BALE_RETURN_IF_FAILED(assembleArchive(reporter, folder, scan.found));
   }
   if (scan.leftOut == 0) return Completion::kWhole;
-  platform.note(leftOutLine(scan.leftOut));
+  reporter.note(leftOutLine(scan.leftOut));
   return Completion::kPartial;
 }
 

@@ -14,24 +14,18 @@
 #include <filesystem>
 
 #include "balesmith/balesmith_design.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
 namespace bale {
 namespace {
 
-using testing::RecordingPlatform;
+using testing::RecordingReporter;
 using testing::ScratchFolder;
 
-TEST(BuildRun, PicksWithItsFlagWordAndACancelWritesNothing) {
-  ScratchFolder folder;
-  folder.write("car.fce", "f");
-  std::filesystem::current_path(folder.path());
-  RecordingPlatform cancelled("");
-  EXPECT_TRUE(runBuild(cancelled, balesmithDesign()).ok());
-  EXPECT_EQ(cancelled.pickedWith, std::vector<std::uint32_t>{0x281805});
-  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.fce"});
+TEST(BuildRun, PicksWithItsFlagWord) {
+  EXPECT_EQ(balesmithDesign().flagWord, 0x281805u);
 }
 
 #ifndef _WIN32  // POSIX faults
@@ -68,11 +62,13 @@ TEST(BuildRun, AnOrdinaryUserInAnotherUsersFolderTakesOnlyWhatTheOwnerCouldRead)
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
   }
   int status = testing::asOrdinaryUser([&] {
-    RecordingPlatform platform(cars + "/");
-    Result<Completion> done = runBuild(platform, balesmithDesign());
+    RecordingReporter reporter;
+    Result<SourcePick> source = holdPicked(cars + "/", balesmithDesign().flagWord);
+    if (!source.ok()) return 3;
+    Result<Completion> done = runBuild(source.value(), reporter, balesmithDesign().name);
     if (!done.ok() || done.value() != Completion::kPartial) return 1;
     std::vector<std::string> refused;
-    for (const auto& box : platform.boxes) {
+    for (const auto& box : reporter.boxes) {
       if (box.text != "Error # 70 : Permission denied") return 2;
       refused.push_back(box.subject);
     }

@@ -9,7 +9,7 @@ const std::array<std::string_view, kCatalogueSize>& catalogue() {
   return kNames;
 }
 
-Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+Presence probeMember(RunReporter& reporter, const Folder& folder, const std::string& name,
                      const std::string& varf, const std::string& source) {
   Result<File> file = folder.openFile(name, varf);
   Status status = file.ok() ? file->close() : file.status();
@@ -19,17 +19,17 @@ Presence probeMember(Platform& platform, const Folder& folder, const std::string
   if (status.failure().number == kFileNotFound && !folder.holdsEntry(name)) {
     return Presence::kAbsent;
   }
-  platform.errorBox(failureCode(status.failure()), source, varf);
+  reporter.errorBox(failureCode(status.failure()), source, varf);
   return Presence::kUnreadable;
 }
 
-Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const std::string& prefix,
-                              const std::string& source) {
+Result<FolderScan> scanFolder(RunReporter& reporter, const Folder& folder,
+                              const std::string& prefix, const std::string& source) {
   FolderScan scan;
   for (int slot = 1; slot <= kCatalogueSize; ++slot) {
     std::string name(catalogue()[slot - 1]);
     std::string candidate = prefix + name;
-    Presence presence = probeMember(platform, folder, name, candidate, source);
+    Presence presence = probeMember(reporter, folder, name, candidate, source);
     if (presence == Presence::kUnreadable) ++scan.leftOut;
     if (presence != Presence::kPresent) continue;
     BALE_ASSIGN_OR_RETURN(std::uint64_t size, folder.fileSize(name, candidate));

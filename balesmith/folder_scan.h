@@ -10,7 +10,7 @@
 
 #include "files/folder.h"
 #include "files/folder_part.h"
-#include "frame/platform.h"
+#include "frame/run_reporter.h"
 
 namespace bale {
 
@@ -43,13 +43,13 @@ enum class Presence {
 // opens for reading, links followed. Any failure but a name with no entry
 // at all (a link to nothing included) is shown in an error box titled
 // `source`; `varf` is the path the user knows it by.
-Presence probeMember(Platform& platform, const Folder& folder, const std::string& name,
+Presence probeMember(RunReporter& reporter, const Folder& folder, const std::string& name,
                      const std::string& varf, const std::string& source);
 
 // The probe as a yes or no.
-inline bool filexist(Platform& platform, const Folder& folder, const std::string& name,
+inline bool filexist(RunReporter& reporter, const Folder& folder, const std::string& name,
                      const std::string& varf, const std::string& source) {
-  return probeMember(platform, folder, name, varf, source) == Presence::kPresent;
+  return probeMember(reporter, folder, name, varf, source) == Presence::kPresent;
 }
 
 struct FolderScan {
@@ -60,7 +60,7 @@ struct FolderScan {
 // Probes every catalogue name in `folder`, which `prefix` names, and records
 // each one present with its size. Only a failing size query of a file just
 // found ends the scan.
-Result<FolderScan> scanFolder(Platform& platform, const Folder& folder, const std::string& prefix,
-                              const std::string& source);
+Result<FolderScan> scanFolder(RunReporter& reporter, const Folder& folder,
+                              const std::string& prefix, const std::string& source);
 
 }  // namespace bale

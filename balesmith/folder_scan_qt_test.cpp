@@ -8,7 +8,7 @@
 
 #include "balesmith/balesmith_design.h"
 #include "balesmith/folder_scan.h"
-#include "frame/qt/qt_platform.h"
+#include "frame/qt/qt_desktop.h"
 #include "testing/scratch_folder.h"
 #include "testing/when_modal.h"
 
@@ -18,7 +18,7 @@ namespace {
 using testing::ScratchFolder;
 using testing::WhenModal;
 
-QtPlatform* platform = nullptr;
+QtDesktop* desktop = nullptr;
 
 struct SeenBox {
   QString title;
@@ -45,7 +45,7 @@ TEST(ProbeBox, EachUnreadableMemberGetsOneCriticalBoxAndTheScanGoesOn) {
       /*everyOne=*/true);
 
   Result<FolderScan> scan =
-      scanFolder(*platform, folder.open(), folder.path().string() + "/", balesmithDesign().name);
+      scanFolder(*desktop, folder.open(), folder.path().string() + "/", balesmithDesign().name);
   ASSERT_TRUE(scan.ok());
   ASSERT_EQ(scan->found.size(), 1u);
   EXPECT_EQ(scan->found.front().catalogueIndex, 14);
@@ -67,7 +67,7 @@ TEST(ProbeBox, EachUnreadableMemberGetsOneCriticalBoxAndTheScanGoesOn) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  bale::QtPlatform qt(bale::balesmithDesign());
-  bale::platform = &qt;
+  bale::QtDesktop qt(bale::balesmithDesign());
+  bale::desktop = &qt;
   return RUN_ALL_TESTS();
 }

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "balesmith/balesmith_design.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 
 namespace bale {
 namespace {
 
-using testing::RecordingPlatform;
+using testing::RecordingReporter;
 using testing::ScratchFolder;
 
 // The title of the probe's boxes.
@@ -68,13 +68,13 @@ TEST(Filexist, APresentFileIsTrueAndAMissingOneFalseWithoutABox) {
   ScratchFolder folder;
   folder.write("car.fce", "x");
   folder.write("uk.tga", "");
-  RecordingPlatform platform("");
+  RecordingReporter reporter;
   Folder open = folder.open();
   for (const char* name : {"car.fce", "uk.tga"}) {
-    EXPECT_TRUE(filexist(platform, open, name, folder / name, kSource)) << name;
+    EXPECT_TRUE(filexist(reporter, open, name, folder / name, kSource)) << name;
   }
-  EXPECT_FALSE(filexist(platform, open, "dash.fce", folder / "dash.fce", kSource));
-  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_FALSE(filexist(reporter, open, "dash.fce", folder / "dash.fce", kSource));
+  EXPECT_TRUE(reporter.boxes.empty());
 }
 
 TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
@@ -100,13 +100,13 @@ TEST(Filexist, OtherFailuresShowOneBoxEachAndAnswerFalse) {
 #endif
   Folder open = folder.open();
   for (const Case& c : cases) {
-    RecordingPlatform platform("");
-    EXPECT_EQ(probeMember(platform, open, c.name, folder / c.name, kSource), Presence::kUnreadable)
+    RecordingReporter reporter;
+    EXPECT_EQ(probeMember(reporter, open, c.name, folder / c.name, kSource), Presence::kUnreadable)
         << c.name;
-    ASSERT_EQ(platform.boxes.size(), 1u) << c.name;
-    EXPECT_EQ(platform.boxes[0].text, c.text);
-    EXPECT_EQ(platform.boxes[0].title, kSource);
-    EXPECT_EQ(platform.boxes[0].subject, folder / c.name);
+    ASSERT_EQ(reporter.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(reporter.boxes[0].text, c.text);
+    EXPECT_EQ(reporter.boxes[0].title, kSource);
+    EXPECT_EQ(reporter.boxes[0].subject, folder / c.name);
   }
 }
 
@@ -119,10 +119,10 @@ TEST(Filexist, AnUnreadableFileIsPermissionDenied) {
   ::chmod(folder.path().c_str(), 0755);
   Folder open = folder.open();
   int status = testing::asOrdinaryUser([&] {
-    RecordingPlatform platform("");
-    bool present = filexist(platform, open, "car.fce", folder / "car.fce", kSource);
+    RecordingReporter reporter;
+    bool present = filexist(reporter, open, "car.fce", folder / "car.fce", kSource);
     bool boxed =
-        platform.boxes.size() == 1 && platform.boxes[0].text == "Error # 70 : Permission denied";
+        reporter.boxes.size() == 1 && reporter.boxes[0].text == "Error # 70 : Permission denied";
     return !present && boxed ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
@@ -135,18 +135,18 @@ std::string prefixOf(const ScratchFolder& folder) {
   return folder.path().string() + kFolderSeparators[0];
 }
 
-FolderScan scanWithCount(const std::string& prefix, RecordingPlatform& platform) {
+FolderScan scanWithCount(const std::string& prefix, RecordingReporter& reporter) {
   Result<Folder> folder = Folder::open(prefix);
   EXPECT_TRUE(folder.ok());
   if (!folder.ok()) return {};
-  Result<FolderScan> scan = scanFolder(platform, folder.value(), prefix, kSource);
+  Result<FolderScan> scan = scanFolder(reporter, folder.value(), prefix, kSource);
   EXPECT_TRUE(scan.ok());
   return scan.ok() ? scan.value() : FolderScan{};
 }
 
-std::vector<FoundMember> scan(const std::string& prefix, RecordingPlatform& platform) {
-  FolderScan result = scanWithCount(prefix, platform);
-  EXPECT_EQ(result.leftOut, static_cast<int>(platform.boxes.size()));
+std::vector<FoundMember> scan(const std::string& prefix, RecordingReporter& reporter) {
+  FolderScan result = scanWithCount(prefix, reporter);
+  EXPECT_EQ(result.leftOut, static_cast<int>(reporter.boxes.size()));
   return result.found;
 }
 
@@ -155,8 +155,8 @@ TEST(FolderScan, FindsAllThirtyFourInCatalogueOrder) {
   for (int k = 1; k <= kCatalogueSize; ++k) {
     folder.write(std::string(catalogue()[k - 1]), std::string(k, 'x'));
   }
-  RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan(prefixOf(folder), platform);
+  RecordingReporter reporter;
+  std::vector<FoundMember> found = scan(prefixOf(folder), reporter);
   ASSERT_EQ(found.size(), 34u);
   for (int k = 1; k <= kCatalogueSize; ++k) {
     EXPECT_EQ(found[k - 1].catalogueIndex, k);
@@ -174,22 +174,22 @@ TEST(FolderScan, RecordsOnlyWhatIsPresentAndIgnoresOtherFiles) {
   // Whether the case of a name counts is the file system's matter; here it does.
   folder.write("CARP.TXT", "wrong case");
 #endif
-  RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan(prefixOf(folder), platform);
+  RecordingReporter reporter;
+  std::vector<FoundMember> found = scan(prefixOf(folder), reporter);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].catalogueIndex, 6);
   EXPECT_EQ(found[0].size, 0u);
   EXPECT_EQ(found[1].catalogueIndex, 14);
   EXPECT_EQ(found[1].size, 4u);
-  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(reporter.boxes.empty());
 }
 
 TEST(FolderScan, AnEmptyPrefixLooksInTheCurrentFolder) {
   ScratchFolder folder;
   folder.write("uk.tga", "uk");
   std::filesystem::current_path(folder.path());
-  RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan("", platform);
+  RecordingReporter reporter;
+  std::vector<FoundMember> found = scan("", reporter);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].path, "uk.tga");
 }
@@ -200,12 +200,12 @@ TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
     if (name != "cop.fce") std::filesystem::create_directory(folder.path() / name);
   }
   folder.write("cop.fce", "cop");
-  RecordingPlatform platform("");
-  std::vector<FoundMember> found = scan(prefixOf(folder), platform);
+  RecordingReporter reporter;
+  std::vector<FoundMember> found = scan(prefixOf(folder), reporter);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].catalogueIndex, 23);
-  ASSERT_EQ(platform.boxes.size(), 33u);
-  for (const auto& box : platform.boxes) {
+  ASSERT_EQ(reporter.boxes.size(), 33u);
+  for (const auto& box : reporter.boxes) {
     EXPECT_EQ(box.text, "Error # 75 : Path/File access error");
     EXPECT_EQ(box.title, kSource);
   }
@@ -213,9 +213,9 @@ TEST(FolderScan, EveryFailingProbeGivesABoxInCatalogueOrderAndTheScanGoesOn) {
 
 TEST(FolderScan, NothingPresentGivesNothingAndNoBox) {
   ScratchFolder folder;
-  RecordingPlatform platform("");
-  EXPECT_TRUE(scan(prefixOf(folder), platform).empty());
-  EXPECT_TRUE(platform.boxes.empty());
+  RecordingReporter reporter;
+  EXPECT_TRUE(scan(prefixOf(folder), reporter).empty());
+  EXPECT_TRUE(reporter.boxes.empty());
 }
 
 }  // namespace

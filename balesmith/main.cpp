@@ -29,8 +29,8 @@ bale::ProgramEntry balesmithEntry() {
   entry.command = "balesmith";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [design = entry.design](bale::Platform& platform) {
-    return bale::runBuild(platform, design);
+  entry.run = [name = entry.design.name](bale::SourcePick& source, bale::RunReporter& reporter) {
+    return bale::runBuild(source, reporter, name);
   };
   return entry;
 }

@@ -10,7 +10,7 @@
 #include "archive/directory_reader.h"
 #include "files/file.h"
 #include "files/linux/naming.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "unbaler/extraction_run.h"
@@ -88,12 +88,19 @@ SmallInputs& smallInputs() {
   return instance;
 }
 
+// The run on `archive` as the frame starts it on a dialog's answer.
+bale::Status extractFrom(const std::string& archive) {
+  bale::testing::RecordingReporter reporter;
+  BALE_ASSIGN_OR_RETURN(bale::SourcePick source,
+                        bale::holdPicked(archive, bale::unbalerDesign().flagWord));
+  return bale::runExtraction(source, reporter);
+}
+
 void BM_Extraction(benchmark::State& state) {
   Inputs& in = inputs();
   for (auto _ : state) {
     removeOutputs(in, state);
-    bale::testing::RecordingPlatform platform(in.folder / "bench.viv");
-    bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
+    bale::Status status = extractFrom(in.folder / "bench.viv");
     if (!status.ok()) state.SkipWithError(bale::failureReport(status.failure()).c_str());
   }
   state.SetBytesProcessed(state.iterations() * in.bytes);
@@ -169,8 +176,7 @@ void BM_SmallMembers(benchmark::State& state) {
   for (auto _ : state) {
     removeOutputs(in.folder, state);
     bale::setNaming(naming);
-    bale::testing::RecordingPlatform platform(in.folder / "bench.viv");
-    bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
+    bale::Status status = extractFrom(in.folder / "bench.viv");
     if (!status.ok()) state.SkipWithError(bale::failureReport(status.failure()).c_str());
   }
   bale::setNaming(bale::Naming::kLinkByHandle);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/platform.h"
+#include "base/result.h"
+#include "frame/run_reporter.h"
 
 namespace bale {
 
@@ -18,7 +19,7 @@ struct ProgramOption {
   std::string longName;     // "--list"
   std::string shortName;    // "-l", or empty
   std::string withoutPath;  // the usage error when no path is given
-  std::function<Status(const std::string& path, Platform& platform)> job;
+  std::function<Status(const std::string& path, RunReporter& reporter)> job;
 };
 
 struct Invocation {

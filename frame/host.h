@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "frame/platform.h"
+#include "frame/desktop.h"
+#include "frame/program_design.h"
 
 namespace bale::host {
 
@@ -18,8 +19,8 @@ void prepareProcess();
 // The desktop frame: the dialog and the boxes. Null, with the reason, when
 // there is nothing to show them on. `command` names the lines a box that
 // cannot be shown becomes, where a host has such boxes.
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string& command,
-                                      std::string* whyNot);
+std::unique_ptr<Desktop> loadDesktop(const ProgramDesign& design, const std::string& command,
+                                     std::string* whyNot);
 
 // Whether lines written to standard error reach somebody. Not so for a
 // program dropped a file on from a file manager that opens no console; its

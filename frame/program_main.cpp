@@ -4,26 +4,34 @@
 #include <optional>
 #include <vector>
 
-#include "frame/console_platform.h"
-#include "frame/given_path_platform.h"
 #include "frame/host.h"
+#include "frame/line_reporter.h"
 #include "frame/reporter.h"
 
 namespace bale {
 
-int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Completion>& outcome) {
+int finishRun(const ProgramEntry& entry, RunReporter& reporter, const Result<Completion>& outcome) {
   if (outcome.ok()) return outcome.value() == Completion::kWhole ? kExitDone : kExitFailure;
   Failure failure = outcome.failure();
   if (failure.source.empty()) failure.source = entry.design.name;
-  platform.reportFailure(failure);
+  reporter.reportFailure(failure);
   return kExitFailure;
 }
 
 namespace {
 
+// A pick of nothing is a run that is done.
+Result<Completion> runOn(const ProgramEntry& entry, Result<SourcePick> picked,
+                         RunReporter& reporter) {
+  BALE_ASSIGN_OR_RETURN(SourcePick source, std::move(picked));
+  if (!source.chosen()) return Completion::kWhole;
+  return entry.run(source, reporter);
+}
+
 int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arguments,
                   const Reporter& reporter) {
   Invocation invocation = parseCommandLine(arguments, entry.options);
+  const std::uint32_t flagWord = entry.design.flagWord;
   switch (invocation.action) {
     case Invocation::Action::kHelp:
       std::cout << entry.usage;
@@ -36,34 +44,31 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
       return kExitUsage;
     case Invocation::Action::kOption: {
       // An option's job answers on the terminal, never in a box.
-      ConsolePlatform platform(entry.command, invocation.path);
-      Status done = invocation.option->job(invocation.path, platform);
-      if (!done.ok()) return finishRun(entry, platform, done.failure());
-      return finishRun(entry, platform, Completion::kWhole);
+      LineReporter lines(entry.command);
+      Status done = invocation.option->job(invocation.path, lines);
+      if (!done.ok()) return finishRun(entry, lines, done.failure());
+      return finishRun(entry, lines, Completion::kWhole);
     }
     case Invocation::Action::kPathRun: {
       std::string whyNot;
-      std::unique_ptr<Platform> desktop =
+      std::unique_ptr<Desktop> desktop =
           invocation.desktop || !host::linesReachUser()
               ? host::loadDesktop(entry.design, entry.command, &whyNot)
               : nullptr;
-      if (desktop) {
-        GivenPathPlatform platform(std::move(desktop), invocation.path);
-        return finishRun(entry, platform, entry.run(platform));
-      }
-      ConsolePlatform platform(entry.command, invocation.path);
-      return finishRun(entry, platform, entry.run(platform));
+      LineReporter lines(entry.command);
+      RunReporter& shown = desktop ? static_cast<RunReporter&>(*desktop) : lines;
+      return finishRun(entry, shown, runOn(entry, pickSource(invocation.path, flagWord), shown));
     }
     case Invocation::Action::kDialogRun:
       break;
   }
   std::string whyNot;
-  std::unique_ptr<Platform> platform = host::loadDesktop(entry.design, entry.command, &whyNot);
-  if (!platform) {
+  std::unique_ptr<Desktop> desktop = host::loadDesktop(entry.design, entry.command, &whyNot);
+  if (!desktop) {
     reporter.usage(whyNot + "; give a path on the command line.", entry.usage);
     return kExitUsage;
   }
-  return finishRun(entry, *platform, entry.run(*platform));
+  return finishRun(entry, *desktop, runOn(entry, pickSource(*desktop, flagWord), *desktop));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The shared entry of both programs: reads the arguments, picks the frame,
-// runs the program's job once and turns its outcome into an exit status.
+// The shared entry of both programs: reads the arguments, picks the frame
+// and the run's source, runs the program's job once and turns its outcome
+// into an exit status.
 #pragma once
 
 #include <functional>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "frame/command_line.h"
-#include "frame/platform.h"
+#include "frame/program_design.h"
+#include "frame/run_reporter.h"
+#include "frame/source_pick.h"
 
 namespace bale {
 
@@ -18,12 +21,16 @@ enum ExitStatus : int { kExitDone = 0, kExitFailure = 1, kExitUsage = 2 };
 // a script can tell.
 enum class Completion { kWhole, kPartial };
 
+// A run on the source the user chose (never a pick of nothing), showing its
+// failures and remarks through `reporter`.
+using ProgramRun = std::function<Result<Completion>(SourcePick& source, RunReporter& reporter)>;
+
 struct ProgramEntry {
   ProgramDesign design;
   std::string command;  // the executable's name, as a user types it
   std::string version;
   std::string usage;  // the --help text, which names the program's own options
-  std::function<Result<Completion>(Platform&)> run;
+  ProgramRun run;
   std::vector<ProgramOption> options;  // the program's own, beside the shared ones
 };
 
@@ -34,7 +41,7 @@ ProgramEntry programEntry();
 // Takes the command line's arguments, the program's name left out.
 int programMain(const ProgramEntry& entry, const std::vector<std::string>& arguments);
 
-// Reports a run's outcome through its platform and answers the exit status.
-int finishRun(const ProgramEntry& entry, Platform& platform, const Result<Completion>& outcome);
+// Reports a run's outcome through its reporter and answers the exit status.
+int finishRun(const ProgramEntry& entry, RunReporter& reporter, const Result<Completion>& outcome);
 
 }  // namespace bale

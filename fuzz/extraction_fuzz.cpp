@@ -11,6 +11,7 @@
 
 #include "archive/directory_reader.h"
 #include "files/file.h"
+#include "frame/source_pick.h"
 #include "unbaler/extraction_run.h"
 #include "unbaler/member_path.h"
 #include "unbaler/unbaler_design.h"
@@ -19,20 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the pick with the archive, as a dialog would.
-class FuzzPlatform : public bale::Platform {
+// A run on a path given shows no box: a probe's box is balesmith's alone.
+class FuzzReporter : public bale::RunReporter {
  public:
-  explicit FuzzPlatform(std::string archive) : archive_(std::move(archive)) {}
-  bale::Result<std::string> pickFile(std::uint32_t) override { return archive_; }
   void pumpEvents() override {}
   void errorBox(const std::string&, const std::string&, const std::string&) override {
     std::abort();
   }
   void reportFailure(const bale::Failure&) override {}
   void note(const std::string&) override {}
-
- private:
-  std::string archive_;
 };
 
 struct Sandbox {
@@ -65,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(archive, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  FuzzPlatform platform(archive.string());
-  bale::Status status = bale::runExtraction(platform, bale::unbalerDesign());
+  // The archive as a dialog answers it.
+  FuzzReporter reporter;
+  bale::Result<bale::SourcePick> source =
+      bale::holdPicked(archive.string(), bale::unbalerDesign().flagWord);
+  bale::Status status =
+      source.ok() ? bale::runExtraction(source.value(), reporter) : source.status();
   if (!status.ok() && !bale::failureKind(status.failure().number)) std::abort();
 
   // The sandbox's root holds the box alone; inside the box only the

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "files/file.h"
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "unbaler/extraction_run.h"
@@ -22,6 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
+
+// The run on `archive` as the frame starts it on a dialog's answer.
+Status extractFrom(const std::string& archive, RunReporter& reporter) {
+  BALE_ASSIGN_OR_RETURN(SourcePick source, holdPicked(archive, unbalerDesign().flagWord));
+  return runExtraction(source, reporter);
+}
 
 // One name as the archive's bytes and as the UTF-8 of what Windows sees.
 struct Text {
@@ -189,8 +197,8 @@ TEST(CodePageNames, EachRuleJudgesTheNameWindowsSees) {
       fs::create_directory(folder.path() / pathOf(sub.utf8));
     }
     folder.write("car.viv", testing::archiveBytes({{c.name.bytes, "member"}}));
-    testing::RecordingPlatform platform(folder / "car.viv");
-    Status status = runExtraction(platform, unbalerDesign());
+    testing::RecordingReporter reporter;
+    Status status = extractFrom(folder / "car.viv", reporter);
 
     std::set<std::string> expected = before;
     if (c.written.empty()) {
@@ -205,6 +213,68 @@ TEST(CodePageNames, EachRuleJudgesTheNameWindowsSees) {
     }
     EXPECT_EQ(everything(folder.path()), expected);
   }
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Names Windows takes whole but Wine keeps only the first 255 UTF-8 bytes
+// of: 83 ideographs (249 bytes) then "xx.exe" fill them, so that both
+// members would land on one file "...xx.exe". The first is refused, named,
+// and leaves nothing; a file of the cut name that was there stays as it
+// was. A name of 253 bytes is written.
+TEST(CodePageNames, ANameCutShortIsRefusedAndReplacesNothing) {
+  const char* number = std::getenv("BALE_CODE_PAGE");
+  if (!number || std::string(number) != "932") GTEST_SKIP() << "code page 932 only";
+  const Text east = {"\x93\x8C", "東"};
+  const Text stem = {repeated(east.bytes, 83), repeated(east.utf8, 83)};
+  const Text first = stem + ascii("xx.exe") + east + ascii(".txt");
+  const Text second = stem + ascii("xx.exe") + east + east + ascii(".txt");
+  const std::string cut = stem.utf8 + "xx.exe";
+  ASSERT_EQ(cut.size(), 255u);
+
+  struct Run {
+    const char* what;
+    std::vector<Text> members;
+    bool userFile;  // a file of the cut name, there before
+    std::string refused;
+  };
+  const Run runs[] = {
+      {"both members", {first, second}, false, first.utf8},
+      {"the second over a user's file", {second}, true, second.utf8},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    ScratchFolder folder;
+    std::set<std::string> expected = {"car.viv"};
+    if (run.userFile) {
+      testing::writeFile(folder.path() / pathOf(cut), "the user's");
+      expected.insert(cut);
+    }
+    std::vector<testing::TestMember> members;
+    for (const Text& member : run.members) members.push_back({member.bytes, "member"});
+    folder.write("car.viv", testing::archiveBytes(members));
+    testing::RecordingReporter reporter;
+    Status status = extractFrom(folder / "car.viv", reporter);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().number, kBadFileName);
+    EXPECT_EQ(status.failure().subject, run.refused);
+    EXPECT_EQ(everything(folder.path()), expected);
+    if (run.userFile) {
+      EXPECT_EQ(testing::readFile(folder.path() / pathOf(cut)), "the user's");
+    }
+  }
+
+  ScratchFolder folder;
+  const Text whole = stem + ascii(".txt");
+  folder.write("car.viv", testing::archiveBytes({{whole.bytes, "member"}}));
+  testing::RecordingReporter reporter;
+  Status status = extractFrom(folder / "car.viv", reporter);
+  ASSERT_TRUE(status.ok()) << failureReport(status.failure());
+  EXPECT_EQ(testing::readFile(folder.path() / pathOf(whole.utf8)), "member");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "frame/qt/qt_platform.h"
+#include "frame/qt/qt_desktop.h"
+#include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "testing/when_modal.h"
@@ -21,7 +22,14 @@ namespace {
 using testing::ScratchFolder;
 using testing::WhenModal;
 
-QtPlatform* platform = nullptr;
+QtDesktop* desktop = nullptr;
+
+// The dialog's pick, then the run on it, as the frame makes them.
+Status extractPicked() {
+  BALE_ASSIGN_OR_RETURN(SourcePick source, pickSource(*desktop, unbalerDesign().flagWord));
+  if (!source.chosen()) return {};
+  return runExtraction(source, *desktop);
+}
 
 class ExtractionOnTheDesktop : public ::testing::Test {
  protected:
@@ -39,7 +47,7 @@ TEST_F(ExtractionOnTheDesktop, APickedArchiveIsTakenApartBesideItself) {
     QTest::keyClicks(name, QString::fromStdString(folder / "car.viv"));
     QTest::keyClick(name, Qt::Key_Return);
   });
-  Status status = runExtraction(*platform, unbalerDesign());
+  Status status = extractPicked();
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
   std::string archive = testing::twoMemberArchive();
   EXPECT_EQ(folder.read("carp.txt"), archive.substr(49, 100));
@@ -50,7 +58,7 @@ TEST_F(ExtractionOnTheDesktop, APickedArchiveIsTakenApartBesideItself) {
 
 TEST_F(ExtractionOnTheDesktop, ACancelWritesNothingAnywhere) {
   WhenModal<QFileDialog> user([](QFileDialog* dialog) { dialog->reject(); });
-  EXPECT_TRUE(runExtraction(*platform, unbalerDesign()).ok());
+  EXPECT_TRUE(extractPicked().ok());
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
   EXPECT_TRUE(elsewhere.list().empty());
   EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
@@ -62,7 +70,7 @@ TEST_F(ExtractionOnTheDesktop, ACancelWritesNothingAnywhere) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  bale::QtPlatform qt(bale::unbalerDesign());
-  bale::platform = &qt;
+  bale::QtDesktop qt(bale::unbalerDesign());
+  bale::desktop = &qt;
   return RUN_ALL_TESTS();
 }

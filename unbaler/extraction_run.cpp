@@ -9,7 +9,6 @@
 #include "files/file.h"
 #include "files/folder_part.h"
 #include "files/replacement_file.h"
-#include "frame/source_pick.h"
 #include "unbaler/member_path.h"
 
 namespace bale {
@@ -39,7 +38,7 @@ class Outputs {
     return &*sub_;
   }
 
-  Status extract(Platform& platform, const DirEntry& entry, std::uint64_t archiveSize) {
+  Status extract(RunReporter& reporter, const DirEntry& entry, std::uint64_t archiveSize) {
     BALE_ASSIGN_OR_RETURN(std::string subject, memberOutputPath(entry.name));
     if (entry.runsPastEnd(archiveSize)) return makeFailure(kPastEndOfFile, entry.name);
     BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));
@@ -54,7 +53,7 @@ class Outputs {
 
     BALE_ASSIGN_OR_RETURN(ReplacementFile output,
                           ReplacementFile::create(*folder, name, subject, {.keep = &archive_}));
-    platform.pumpEvents();
+    reporter.pumpEvents();
     BALE_RETURN_IF_FAILED(copier_.copy(static_cast<std::uint64_t>(entry.dataOffset),
                                        static_cast<std::uint64_t>(entry.dataSize), output.file()));
     return output.commit();
@@ -76,9 +75,7 @@ class Outputs {
 
 }  // namespace
 
-Status runExtraction(Platform& platform, const ProgramDesign& design) {
-  BALE_ASSIGN_OR_RETURN(SourcePick pick, pickSource(platform, design.flagWord));
-  if (!pick.chosen()) return {};
+Status runExtraction(const SourcePick& pick, RunReporter& reporter) {
   const Folder& folder = *pick.folder;
   // A path that names a folder has no archive to open.
   if (pick.name.empty()) return makeFailure(kPathFileAccess, pick.path);
@@ -97,7 +94,7 @@ Status runExtraction(Platform& platform, const ProgramDesign& design) {
 
   Outputs outputs(folder, archive, pick.name);
   BALE_RETURN_IF_FAILED(directory.forEachEntry(
-      [&](const DirEntry& entry) { return outputs.extract(platform, entry, archiveSize); }));
+      [&](const DirEntry& entry) { return outputs.extract(reporter, entry, archiveSize); }));
   return archive.close();
 }
 

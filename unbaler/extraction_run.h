@@ -1,13 +1,14 @@
-// Unbaler's run: pick an archive, then write every member into a file of its
-// name beside it, in directory order. An archive whose members claim more
+// Unbaler's run on the archive picked: every member written into a file of
+// its name beside it, in directory order. An archive whose members claim more
 // bytes together than any archive holds is refused (kInvalidArgument)
 // before anything is written.
 #pragma once
 
-#include "frame/platform.h"
+#include "frame/run_reporter.h"
+#include "frame/source_pick.h"
 
 namespace bale {
 
-Status runExtraction(Platform& platform, const ProgramDesign& design);
+Status runExtraction(const SourcePick& source, RunReporter& reporter);
 
 }  // namespace bale

@@ -19,7 +19,8 @@
 #include <optional>
 
 #include "archive/directory_reader.h"
-#include "testing/recording_platform.h"
+#include "frame/source_pick.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 #include "unbaler/unbaler_design.h"
@@ -30,9 +31,15 @@ namespace {
 using testing::archiveBytes;
 using testing::entryBytes;
 using testing::patternBytes;
-using testing::RecordingPlatform;
+using testing::RecordingReporter;
 using testing::ScratchFolder;
 using testing::valueField;
+
+// The run on `archive` as the frame starts it on a dialog's answer.
+Status extractFrom(const std::string& archive, RunReporter& reporter) {
+  BALE_ASSIGN_OR_RETURN(SourcePick source, holdPicked(archive, unbalerDesign().flagWord));
+  return runExtraction(source, reporter);
+}
 
 class ExtractionRun : public ::testing::Test {
  protected:
@@ -40,8 +47,8 @@ class ExtractionRun : public ::testing::Test {
   Status extract(const std::string& bytes, const std::string& name = "car.viv") {
     folder.write(name, bytes);
     std::filesystem::current_path(elsewhere.path());
-    platform = std::make_unique<RecordingPlatform>(folder / name);
-    return runExtraction(*platform, unbalerDesign());
+    reporter = std::make_unique<RecordingReporter>();
+    return extractFrom(folder / name, *reporter);
   }
 
   // Everything in the folder but the archive.
@@ -53,7 +60,7 @@ class ExtractionRun : public ::testing::Test {
 
   ScratchFolder folder;
   ScratchFolder elsewhere;
-  std::unique_ptr<RecordingPlatform> platform;
+  std::unique_ptr<RecordingReporter> reporter;
 };
 
 // How a run on the car.viv in `fresh` ended, and what else is there after it.
@@ -78,8 +85,8 @@ std::optional<FailureNumber> numberOf(const Status& status) {
 }
 
 Outcome extractIn(const ScratchFolder& fresh) {
-  RecordingPlatform run(fresh / "car.viv");
-  Status status = runExtraction(run, unbalerDesign());
+  RecordingReporter run;
+  Status status = extractFrom(fresh / "car.viv", run);
   std::vector<std::string> names = fresh.list();
   std::erase(names, "car.viv");
   return {numberOf(status), names};
@@ -93,22 +100,12 @@ TEST_F(ExtractionRun, WritesTwoMembersBesideTheArchive) {
   std::string archive = testing::twoMemberArchive();
   Status status = extract(archive);
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
-  EXPECT_EQ(platform->pickedWith, std::vector<std::uint32_t>{0x81805});
+  EXPECT_EQ(unbalerDesign().flagWord, 0x81805u);
   EXPECT_EQ(std::filesystem::current_path(), folder.path());
   EXPECT_EQ(outputs(), (std::vector<std::string>{"car.fce", "carp.txt"}));
   EXPECT_EQ(folder.read("carp.txt"), archive.substr(49, 100));
   EXPECT_EQ(folder.read("car.fce"), archive.substr(149, 2000));
-  EXPECT_EQ(platform->pumps, 2);
-  EXPECT_TRUE(elsewhere.list().empty());
-}
-
-TEST_F(ExtractionRun, ACancelledPickOpensNothing) {
-  folder.write("car.viv", testing::twoMemberArchive());
-  std::filesystem::current_path(elsewhere.path());
-  RecordingPlatform cancelled("");
-  EXPECT_TRUE(runExtraction(cancelled, unbalerDesign()).ok());
-  EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
-  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+  EXPECT_EQ(reporter->pumps, 2);
   EXPECT_TRUE(elsewhere.list().empty());
 }
 
@@ -236,8 +233,8 @@ TEST_F(ExtractionRun, NeverReplacesTheArchive) {
     std::filesystem::create_hard_link(fresh / "car.viv", fresh / "hard.viv");
     std::filesystem::create_symlink("car.viv", fresh / "picked.viv");
     std::filesystem::create_symlink("car.viv", fresh / "alias.viv");
-    RecordingPlatform run(fresh / "picked.viv");
-    Status status = runExtraction(run, unbalerDesign());
+    RecordingReporter run;
+    Status status = extractFrom(fresh / "picked.viv", run);
     EXPECT_EQ(numberOf(status), c.number) << c.member;
     EXPECT_EQ(fresh.read("car.viv"), bytes) << c.member;
     EXPECT_TRUE(std::filesystem::is_symlink(fresh / "picked.viv")) << c.member;
@@ -280,12 +277,12 @@ TEST_F(ExtractionRun, ADirectoryOfEmptyNamesIsReadWholeBeforeAnyMember) {
 #ifndef _WIN32  // on Windows nobody may write the archive while it is read
 // Rewrites one byte of the archive in place when the first member is copied,
 // while the directory's second pass is still in its first block.
-class RewritingPlatform : public RecordingPlatform {
+class RewritingReporter : public RecordingReporter {
  public:
-  RewritingPlatform(const std::string& archive, std::uint64_t offset)
-      : RecordingPlatform(archive), archive_(archive), offset_(offset) {}
+  RewritingReporter(const std::string& archive, std::uint64_t offset)
+      : archive_(archive), offset_(offset) {}
   void pumpEvents() override {
-    RecordingPlatform::pumpEvents();
+    RecordingReporter::pumpEvents();
     if (pumps != 1) return;
     std::fstream file(archive_, std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(static_cast<std::streamoff>(offset_));
@@ -312,8 +309,8 @@ TEST_F(ExtractionRun, AnArchiveChangedUnderTheRunStopsBeforeTheChangedBlock) {
   static_assert(16 + 32 * 2017 <= kDirectoryBlockLength && kDirectoryBlockLength < 16 + 33 * 2017);
   folder.write("car.viv", bytes);
   std::filesystem::current_path(elsewhere.path());
-  RewritingPlatform run(folder / "car.viv", kDirectoryBlockLength + 1);
-  Status status = runExtraction(run, unbalerDesign());
+  RewritingReporter run(folder / "car.viv", kDirectoryBlockLength + 1);
+  Status status = extractFrom(folder / "car.viv", run);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.failure().number, kPathFileAccess);
   EXPECT_EQ(status.failure().subject, folder / "car.viv");
@@ -336,11 +333,11 @@ TEST_F(ExtractionRun, NeverCreatesAFileOutsideTheArchivesFolder) {
 
 TEST_F(ExtractionRun, AMissingArchiveIsFileNotFoundAndAFolderIsPathFileAccess) {
   std::filesystem::current_path(elsewhere.path());
-  RecordingPlatform missing(folder / "none.viv");
-  EXPECT_EQ(runExtraction(missing, unbalerDesign()).failure().number, kFileNotFound);
+  RecordingReporter missing;
+  EXPECT_EQ(extractFrom(folder / "none.viv", missing).failure().number, kFileNotFound);
   std::filesystem::create_directory(folder.path() / "dir.viv");
-  RecordingPlatform directory(folder / "dir.viv");
-  EXPECT_EQ(runExtraction(directory, unbalerDesign()).failure().number, kPathFileAccess);
+  RecordingReporter directory;
+  EXPECT_EQ(extractFrom(folder / "dir.viv", directory).failure().number, kPathFileAccess);
 }
 
 #ifndef _WIN32  // POSIX faults
@@ -365,8 +362,8 @@ TEST_F(ExtractionRun, OutputsTheUserMayNotWriteArePermissionDeniedWithTheMembers
   };
   for (const Case& c : cases) {
     int status = testing::asOrdinaryUser([&] {
-      RecordingPlatform run(c.archive);
-      Status result = runExtraction(run, unbalerDesign());
+      RecordingReporter run;
+      Status result = extractFrom(c.archive, run);
       return result.ok() ? 0 : numberValue(result.failure().number);
     });
     EXPECT_EQ(status, numberValue(c.number)) << c.what;
@@ -395,8 +392,8 @@ TEST_F(ExtractionRun, DiskFullLeavesTheOldFileAndNoTemporary) {
   folder.write("car.viv", archiveBytes({{"a.txt", "first"}, {"big.bin", big}}));
   folder.write("big.bin", "old contents");
   int status = testing::withFileSizeLimit(100'000, [&] {
-    RecordingPlatform run(folder / "car.viv");
-    Status result = runExtraction(run, unbalerDesign());
+    RecordingReporter run;
+    Status result = extractFrom(folder / "car.viv", run);
     return result.ok() ? 0 : numberValue(result.failure().number);
   });
   EXPECT_EQ(status, numberValue(kDiskFull));
@@ -415,8 +412,8 @@ TEST_F(ExtractionRun, AFolderThatCannotBeEnteredEndsTheRun) {
   ::chmod(elsewhere.path().c_str(), 0777);
   std::filesystem::current_path(elsewhere.path());
   int number = testing::asOrdinaryUser([&] {
-    RecordingPlatform run(folder / "shut/car.viv");
-    Status status = runExtraction(run, unbalerDesign());
+    RecordingReporter run;
+    Status status = extractFrom(folder / "shut/car.viv", run);
     return status.ok() ? 0 : numberValue(status.failure().number);
   });
   EXPECT_EQ(number, numberValue(kPermissionDenied));
@@ -447,8 +444,8 @@ TEST(ExtractionRace, ASwappedFolderLinkNeverLeadsAWriteOutside) {
   int refused = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (int run = 0; run < 400 && std::chrono::steady_clock::now() < deadline; ++run) {
-    RecordingPlatform platform(box + "/car.viv");
-    Status status = runExtraction(platform, unbalerDesign());
+    RecordingReporter reporter;
+    Status status = extractFrom(box + "/car.viv", reporter);
     if (status.ok()) {
       ++written;
     } else {

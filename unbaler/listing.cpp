@@ -10,7 +10,7 @@
 
 namespace bale {
 
-Status listArchive(const std::string& path, std::ostream& out, Platform& platform) {
+Status listArchive(const std::string& path, std::ostream& out, RunReporter& reporter) {
   BALE_ASSIGN_OR_RETURN(File archive, File::openForReading(path));
   BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
@@ -19,7 +19,7 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
   ArchiveCheck check(directory.header(), directory.directoryEnd(), size,
                      directory.claimedDataSize());
   auto warn = [&] {
-    for (const std::string& warning : check.take()) platform.note("warning: " + warning);
+    for (const std::string& warning : check.take()) reporter.note("warning: " + warning);
   };
   warn();
   char numbers[32];
@@ -36,8 +36,8 @@ Status listArchive(const std::string& path, std::ostream& out, Platform& platfor
 
 ProgramOption listOption() {
   return {"--list", "-l", "--list needs an archive",
-          [](const std::string& path, Platform& platform) {
-            return listArchive(path, std::cout, platform);
+          [](const std::string& path, RunReporter& reporter) {
+            return listArchive(path, std::cout, reporter);
           }};
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "frame/command_line.h"
-#include "frame/platform.h"
+#include "frame/run_reporter.h"
 
 namespace bale {
 
-// The lines go to `out`, the warnings to the platform as notes, as they
+// The lines go to `out`, the warnings to the reporter as notes, as they
 // are found.
-Status listArchive(const std::string& path, std::ostream& out, Platform& platform);
+Status listArchive(const std::string& path, std::ostream& out, RunReporter& reporter);
 
 // -l, --list ARCHIVE: the listing on standard output, in place of the run.
 ProgramOption listOption();

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "testing/recording_platform.h"
+#include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
 
@@ -12,7 +12,7 @@ namespace bale {
 namespace {
 
 using testing::entryBytes;
-using testing::RecordingPlatform;
+using testing::RecordingReporter;
 using testing::valueField;
 
 struct Listing {
@@ -23,9 +23,9 @@ struct Listing {
 
 Listing list(const std::string& path) {
   std::ostringstream out;
-  RecordingPlatform platform("");
-  Status status = listArchive(path, out, platform);
-  return {status, out.str(), platform.notes};
+  RecordingReporter reporter;
+  Status status = listArchive(path, out, reporter);
+  return {status, out.str(), reporter.notes};
 }
 
 TEST(Listing, PrintsOffsetSizeAndNameOfEachEntryAndWritesNothing) {

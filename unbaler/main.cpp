@@ -27,8 +27,9 @@ bale::ProgramEntry unbalerEntry() {
   entry.command = "unbaler";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [design = entry.design](bale::Platform& platform) -> bale::Result<bale::Completion> {
-    BALE_RETURN_IF_FAILED(bale::runExtraction(platform, design));
+  entry.run = [](bale::SourcePick& source,
+                 bale::RunReporter& reporter) -> bale::Result<bale::Completion> {
+    BALE_RETURN_IF_FAILED(bale::runExtraction(source, reporter));
     return bale::Completion::kWhole;
   };
   entry.options = {bale::listOption()};

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # reproducible_test.sh deb SOURCE FIRST WORK
-# reproducible_test.sh windows SOURCE WORK
+# reproducible_test.sh windows SOURCE WORK FIRST
 # reproducible_test.sh bundle SOURCE FIRST BUILD WORK
 # Builds what is shipped again from SOURCE in other folders of WORK, later,
 # with SOURCE_DATE_EPOCH from the last commit (release_build.sh), and wants
 # the same bytes: the Debian packages against those release_build.sh made
 # in FIRST, with the programs and module behind them; the Windows exes,
-# installer and zip of two builds; the no-root bundle made from BUILD (the
-# second Debian build's folder) against the one bundle_test.sh made in FIRST
-# from the first. A difference is shown by diffoscope.
+# installer and zip against those of the `windows` preset's build folder
+# FIRST, which the suite has built already; the no-root bundle made from
+# BUILD (the second Debian build's folder) against the one bundle_test.sh
+# made in FIRST from the first. A difference is shown by diffoscope.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -44,13 +45,21 @@ case $kind in
     done
     ;;
   windows)
-    work=$3
+    work=$3 built=$4
+    # The second build is made without the tests, in a folder of another
+    # depth and name length: neither may reach the programs' bytes.
     first=$work/w1 second=$work/windows-second/built-again
-    bash "$tests/release_build.sh" windows "$source" "$first" || fail "the first Windows build failed"
+    rm -rf "$first"
+    mkdir -p "$work"
+    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct) \
+      "${CPACK:-cpack}" -G "NSIS;ZIP" --config "$built/CPackConfig.cmake" -B "$first/packages" \
+      >"$work/first-cpack.log" 2>&1 || { tail -n 40 "$work/first-cpack.log"; fail "cpack failed"; }
     bash "$tests/release_build.sh" windows "$source" "$second" \
       || fail "the second Windows build failed"
-    for file in baletools/build/windows/bin/unbaler.exe baletools/build/windows/bin/balesmith.exe \
-      packages/baletools-*-win64.zip packages/baletools-*-win64.exe; do
+    for program in unbaler.exe balesmith.exe; do
+      compare "$built/bin/$program" "$second/baletools/build/windows/bin/$program"
+    done
+    for file in packages/baletools-*-win64.zip packages/baletools-*-win64.exe; do
       compare "$(echo "$first"/$file)" "$(echo "$second"/$file)"
     done
     # What one machine cannot show: the zip's members are in sorted order,

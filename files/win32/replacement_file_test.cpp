@@ -82,9 +82,15 @@ void giveOwnList(const std::filesystem::path& file) {
   ASSERT_TRUE(set);
 }
 
+bool underWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // What Windows keeps with a file replaced in place comes with the new one:
 // the hidden and system attributes, and a list of the file's own. A file
-// with only what every new file gets keeps just that.
+// with only what every new file gets keeps just that. Under Wine, where a
+// list stands for Unix permission bits, the new file grants everyone
+// nothing (its bits: desktop/windows/tests/faults_test.sh modes).
 TEST(Win32Replacement, TheNewFileKeepsTheOldOnesAttributesAndOwnList) {
   ScratchFolder scratch;
   struct Case {
@@ -124,7 +130,11 @@ TEST(Win32Replacement, TheNewFileKeepsTheOldOnesAttributesAndOwnList) {
     EXPECT_EQ(scratch.read(c.name), "new");
     constexpr DWORD kShown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(::GetFileAttributesW(file.c_str()) & kShown, c.attributes) << c.name;
-    EXPECT_EQ(listOf(file), before[i]) << c.name;
+    if (underWine()) {
+      EXPECT_EQ(listOf(file).find(L";;;WD)"), std::wstring::npos) << c.name;
+    } else {
+      EXPECT_EQ(listOf(file), before[i]) << c.name;
+    }
   }
   EXPECT_FALSE(anyTemporary(scratch));
 }

@@ -20,9 +20,9 @@ void prepareProcess() {
   output.emplace();
 }
 
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string&,
-                                      std::string* whyNot) {
-  return loadQtPlatform(design, whyNot);
+std::unique_ptr<Desktop> loadDesktop(const ProgramDesign& design, const std::string&,
+                                     std::string* whyNot) {
+  return loadQtDesktop(design, whyNot);
 }
 
 // A terminal, a log or a pipe: the caller chose where stderr goes.

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "frame/platform.h"
+#include "frame/program_design.h"
 
 namespace bale {
 
@@ -50,7 +50,7 @@ void OpenFileControl::showOpen() {
   // Qt's own dialog behaves the same on every desktop and under test.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-  dialog.setFileMode((flags_ & dialog_flags::kFileMustExist) ? QFileDialog::ExistingFile
+  dialog.setFileMode(DialogOptions::of(flags_).fileMustExist ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);
   dialog.setNameFilters(nameFilters_);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

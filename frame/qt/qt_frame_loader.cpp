@@ -89,7 +89,7 @@ bool displayReachable(std::string* whyNot) {
 
 }  // namespace
 
-std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot) {
+std::unique_ptr<Desktop> loadQtDesktop(const ProgramDesign& design, std::string* whyNot) {
   if (!displayReachable(whyNot)) return nullptr;
   std::string beside = executableFolder();
   void* module = nullptr;
@@ -113,12 +113,12 @@ std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::strin
   }
   // The module stays loaded for the life of the process: the toolkit does not
   // survive being unloaded.
-  auto create = reinterpret_cast<CreateQtPlatform>(::dlsym(module, kQtFrameEntry));
+  auto create = reinterpret_cast<CreateQtDesktop>(::dlsym(module, kQtFrameEntry));
   if (!create) {
     *whyNot = "the desktop frame module is damaged";
     return nullptr;
   }
-  return std::unique_ptr<Platform>(create(&design));
+  return std::unique_ptr<Desktop>(create(&design));
 }
 
 }  // namespace bale

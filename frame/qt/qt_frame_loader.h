@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/platform.h"
+#include "frame/desktop.h"
+#include "frame/program_design.h"
 
 namespace bale {
 
@@ -11,6 +12,6 @@ namespace bale {
 // an install wherever its prefix now is, or from where it was installed. Answers null, with the
 // reason, when there is no display to show a dialog on or the module cannot be loaded; the toolkit
 // is never started then.
-std::unique_ptr<Platform> loadQtPlatform(const ProgramDesign& design, std::string* whyNot);
+std::unique_ptr<Desktop> loadQtDesktop(const ProgramDesign& design, std::string* whyNot);
 
 }  // namespace bale

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "frame/qt/qt_desktop.h"
 #include "frame/qt/qt_frame_module.h"
-#include "frame/qt/qt_platform.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ void useBundledPlugins() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bale::Platform* baleCreateQtPlatform(
+extern "C" __attribute__((visibility("default"))) bale::Desktop* baleCreateQtDesktop(
     const bale::ProgramDesign* design) {
   if (!QCoreApplication::instance()) useBundledPlugins();
-  return new bale::QtPlatform(*design);
+  return new bale::QtDesktop(*design);
 }
 
 // Checks at compile time that the entry matches the contract.
-[[maybe_unused]] static const bale::CreateQtPlatform kEntryMatchesContract = &baleCreateQtPlatform;
+[[maybe_unused]] static const bale::CreateQtDesktop kEntryMatchesContract = &baleCreateQtDesktop;

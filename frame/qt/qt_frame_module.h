@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "frame/platform.h"
+#include "frame/desktop.h"
+#include "frame/program_design.h"
 
 namespace bale {
 
-// Creates the desktop platform.
-using CreateQtPlatform = Platform* (*)(const ProgramDesign* design);
+// Creates the desktop.
+using CreateQtDesktop = Desktop* (*)(const ProgramDesign* design);
 
 inline constexpr char kQtFrameModuleFile[] = "baletools-qtframe.so";
-inline constexpr char kQtFrameEntry[] = "baleCreateQtPlatform";
+inline constexpr char kQtFrameEntry[] = "baleCreateQtDesktop";
 
 }  // namespace bale

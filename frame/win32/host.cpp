@@ -7,7 +7,7 @@
 
 #include "files/win32/system_error.h"
 #include "frame/win32/standard_streams.h"
-#include "frame/win32/win32_platform.h"
+#include "frame/win32/win32_desktop.h"
 
 namespace bale::host {
 
@@ -57,10 +57,10 @@ bool linesReachUser() {
   return linesReach;
 }
 
-std::unique_ptr<Platform> loadDesktop(const ProgramDesign& design, const std::string& command,
-                                      std::string* whyNot) {
-  std::unique_ptr<Win32Platform> desktop;
-  if (desktopIsSeen()) desktop = std::make_unique<Win32Platform>(design, command);
+std::unique_ptr<Desktop> loadDesktop(const ProgramDesign& design, const std::string& command,
+                                     std::string* whyNot) {
+  std::unique_ptr<Win32Desktop> desktop;
+  if (desktopIsSeen()) desktop = std::make_unique<Win32Desktop>(design, command);
   if (!desktop || !desktop->form()) {
     *whyNot = "no desktop to show the open-file dialog on";
     return nullptr;

@@ -1,4 +1,4 @@
-#include "frame/win32/win32_platform.h"
+#include "frame/win32/win32_desktop.h"
 
 #include <commdlg.h>
 
@@ -11,6 +11,14 @@ namespace bale {
 
 namespace {
 
+// The flag word goes to the dialog as it stands.
+static_assert(dialog_flags::kReadOnly == OFN_READONLY &&
+              dialog_flags::kHideReadOnly == OFN_HIDEREADONLY &&
+              dialog_flags::kNoChangeDir == OFN_NOCHANGEDIR &&
+              dialog_flags::kPathMustExist == OFN_PATHMUSTEXIST &&
+              dialog_flags::kFileMustExist == OFN_FILEMUSTEXIST &&
+              dialog_flags::kExplorer == OFN_EXPLORER && dialog_flags::kLongNames == OFN_LONGNAMES);
+
 constexpr wchar_t kFormClass[] = L"BaleForm1";
 
 HWND createForm1() {
@@ -21,7 +29,7 @@ HWND createForm1() {
   form.hInstance = instance;
   form.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
   form.lpszClassName = kFormClass;
-  ::RegisterClassExW(&form);  // a second platform finds it registered
+  ::RegisterClassExW(&form);  // a second desktop finds it registered
   // Never shown: it owns the dialog and the boxes, and nothing else.
   return ::CreateWindowExW(0, kFormClass, L"Form1", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                            CW_USEDEFAULT, 320, 200, nullptr, nullptr, instance, nullptr);
@@ -79,14 +87,14 @@ bool desktopIsSeen() {
   return flags.dwFlags & WSF_VISIBLE;
 }
 
-Win32Platform::Win32Platform(const ProgramDesign& design, const std::string& command)
-    : DesktopPlatform(command), form_(createForm1()), cmd1_(design.filterList) {}
+Win32Desktop::Win32Desktop(const ProgramDesign& design, const std::string& command)
+    : Desktop(command), form_(createForm1()), cmd1_(design.filterList) {}
 
-Win32Platform::~Win32Platform() {
+Win32Desktop::~Win32Desktop() {
   if (form_) ::DestroyWindow(form_);
 }
 
-Result<std::string> Win32Platform::pickFile(std::uint32_t flagWord) {
+Result<std::string> Win32Desktop::pickFile(std::uint32_t flagWord) {
   cmd1_.setFlags(flagWord);
   cmd1_.setFileName(L"");
   if (unsigned long error = cmd1_.showOpen(form_)) {
@@ -98,7 +106,7 @@ Result<std::string> Win32Platform::pickFile(std::uint32_t flagWord) {
   return *path;
 }
 
-void Win32Platform::pumpEvents() {
+void Win32Desktop::pumpEvents() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     ::TranslateMessage(&message);
@@ -108,7 +116,7 @@ void Win32Platform::pumpEvents() {
 
 // Any answer of a box with one button is above 0; a box that could not be
 // shown answers 0 (Wine: -1).
-bool Win32Platform::showBox(const std::string& text, const std::string& title) {
+bool Win32Desktop::showBox(const std::string& text, const std::string& title) {
   return ::MessageBoxW(form_, windowText(text).c_str(), windowText(title).c_str(),
                        MB_OK | MB_ICONHAND) > 0;
 }

@@ -1,20 +1,17 @@
-// The frame for a run given its path on the command line: no toolkit, no
-// dialog; boxes and reports become lines on stderr.
+// A run's failures and remarks as lines on stderr, for a terminal.
 #pragma once
 
 #include <string>
 
-#include "frame/platform.h"
 #include "frame/reporter.h"
+#include "frame/run_reporter.h"
 
 namespace bale {
 
-class ConsolePlatform : public Platform {
+class LineReporter : public RunReporter {
  public:
-  ConsolePlatform(std::string command, std::string path);
+  explicit LineReporter(std::string command);
 
-  // Answers the given path as pickGivenPath does.
-  Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override {}
   void errorBox(const std::string& text, const std::string& title,
                 const std::string& subject) override;
@@ -23,7 +20,6 @@ class ConsolePlatform : public Platform {
 
  private:
   Reporter reporter_;
-  std::string path_;
 };
 
 }  // namespace bale

@@ -1,4 +1,4 @@
-#include "frame/win32/win32_platform.h"
+#include "frame/win32/win32_desktop.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -92,10 +92,10 @@ void press(HWND dialog, int id) {
 }
 
 TEST(Win32Frame, Form1IsHiddenAndCaptionedForm1) {
-  Win32Platform platform(kUnbaler, "unbaler");
-  ASSERT_NE(platform.form(), nullptr);
-  EXPECT_EQ(textOf(platform.form()), L"Form1");
-  EXPECT_FALSE(::IsWindowVisible(platform.form()));
+  Win32Desktop desktop(kUnbaler, "unbaler");
+  ASSERT_NE(desktop.form(), nullptr);
+  EXPECT_EQ(textOf(desktop.form()), L"Form1");
+  EXPECT_FALSE(::IsWindowVisible(desktop.form()));
 }
 
 // A name typed and Open pressed: the file's full path, its folder entered;
@@ -105,7 +105,7 @@ TEST(Win32Frame, APickAnswersTheTypedFileAndACancelNothing) {
   scratch.write("car.viv", "BIGF");
   const std::wstring typed = (scratch.path() / "car.viv").wstring();
   std::wstring filterShown;
-  Win32Platform platform(kUnbaler, "unbaler");
+  Win32Desktop desktop(kUnbaler, "unbaler");
   {
     Hand hand(L"Open", [&](HWND dialog) {
       HWND types = control(dialog, 0x470, L"ComboBox");
@@ -118,7 +118,7 @@ TEST(Win32Frame, APickAnswersTheTypedFileAndACancelNothing) {
                      reinterpret_cast<LPARAM>(typed.c_str()));
       press(dialog, IDOK);
     });
-    Result<SourcePick> pick = pickSource(platform, kUnbaler.flagWord);
+    Result<SourcePick> pick = pickSource(desktop, kUnbaler.flagWord);
     ASSERT_TRUE(hand.seen()) << "no dialog came up";
     ASSERT_TRUE(pick.ok()) << failureReport(pick.failure());
     EXPECT_EQ(std::filesystem::path(pick->path), scratch.path() / "car.viv");
@@ -127,17 +127,17 @@ TEST(Win32Frame, APickAnswersTheTypedFileAndACancelNothing) {
   EXPECT_EQ(filterShown, L"*.viv");
   {
     Hand hand(L"Open", [](HWND dialog) { press(dialog, IDCANCEL); });
-    Result<std::string> picked = platform.pickFile(kUnbaler.flagWord);
+    Result<std::string> picked = desktop.pickFile(kUnbaler.flagWord);
     ASSERT_TRUE(hand.seen());
     ASSERT_TRUE(picked.ok());
     EXPECT_EQ(picked.value(), "");
   }
-  EXPECT_FALSE(::IsWindowVisible(platform.form()));
+  EXPECT_FALSE(::IsWindowVisible(desktop.form()));
 }
 
 // A box with the text and title given, the critical icon and one OK button.
 TEST(Win32Frame, AnErrorBoxShowsItsTextUnderItsTitle) {
-  Win32Platform platform(kUnbaler, "unbaler");
+  Win32Desktop desktop(kUnbaler, "unbaler");
   std::wstring text;
   bool icon = false;
   int buttons = 0;
@@ -150,7 +150,7 @@ TEST(Win32Frame, AnErrorBoxShowsItsTextUnderItsTitle) {
     }
     press(box, IDOK);
   });
-  platform.errorBox("Error # 52 : Bad file name or number", "Unbaler", "..\\x");
+  desktop.errorBox("Error # 52 : Bad file name or number", "Unbaler", "..\\x");
   ASSERT_TRUE(hand.seen());
   EXPECT_EQ(text, L"Error # 52 : Bad file name or number");
   EXPECT_TRUE(icon);
@@ -160,14 +160,14 @@ TEST(Win32Frame, AnErrorBoxShowsItsTextUnderItsTitle) {
 // A box that cannot be shown, its owner gone: the line a plain path run
 // writes takes its place, so that the failure is not lost.
 TEST(Win32Frame, WhatNoBoxCanShowGoesToStandardError) {
-  Win32Platform platform(kUnbaler, "unbaler");
-  ASSERT_TRUE(::DestroyWindow(platform.form()));
+  Win32Desktop desktop(kUnbaler, "unbaler");
+  ASSERT_TRUE(::DestroyWindow(desktop.form()));
   std::ostringstream lines;
   std::streambuf* standardError = std::cerr.rdbuf(lines.rdbuf());
   Failure failure = makeFailure(kBadFileName, "..\\x");
   failure.source = "Unbaler";
-  platform.reportFailure(failure);
-  platform.errorBox("Error # 75 : Path/File access error", "Balesmith", "dash.fce");
+  desktop.reportFailure(failure);
+  desktop.errorBox("Error # 75 : Path/File access error", "Balesmith", "dash.fce");
   std::cerr.rdbuf(standardError);
   EXPECT_EQ(lines.str(),
             "unbaler: Error # 52 : Bad file name or number: ..\\x\n"

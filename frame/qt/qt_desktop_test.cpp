@@ -1,4 +1,4 @@
-#include "frame/qt/qt_platform.h"
+#include "frame/qt/qt_desktop.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -44,8 +44,8 @@ using ::bale::testing::WhenModal;
 const ProgramDesign kUnbaler = unbalerDesign();
 const ProgramDesign kBalesmith = balesmithDesign();
 
-// The platform that owns the one application of this binary; made in main.
-QtPlatform* unbalerPlatform = nullptr;
+// The desktop that owns the one application of this binary; made in main.
+QtDesktop* unbalerDesktop = nullptr;
 
 QString q(const std::string& text) {
   return QString::fromStdString(text);
@@ -136,7 +136,7 @@ struct DialogUser {
     dialog->setDirectory(folder);
   }
 
-  Result<std::string> pick(QtPlatform& platform, std::uint32_t flags) {
+  Result<std::string> pick(QtDesktop& desktop, std::uint32_t flags) {
     // A dialog that warns must not hold the test; the box is recorded and closed.
     WhenModal<QMessageBox> box([this](QMessageBox* warningBox) {
       warning = warningBox->text();
@@ -144,7 +144,7 @@ struct DialogUser {
     });
     WhenModal<QFileDialog> dialog([this](QFileDialog* d) { act(d); });
     // The pick as a run makes it, entering the chosen file's folder.
-    Result<SourcePick> picked = pickSource(platform, flags);
+    Result<SourcePick> picked = pickSource(desktop, flags);
     if (!picked.ok()) return picked.failure();
     return picked->path;
   }
@@ -183,12 +183,12 @@ TEST_F(QtPickTest, UnbalerOffersItsFilterPairsInOrder) {
     EXPECT_TRUE(refiltered.count() > 0 || refiltered.wait(20000));
     underSecond = listedNames(dialog);
   };
-  Result<std::string> picked = user.pick(*unbalerPlatform, kUnbaler.flagWord);
+  Result<std::string> picked = user.pick(*unbalerDesktop, kUnbaler.flagWord);
 
   ASSERT_TRUE(user.seen);
   EXPECT_EQ(descriptions(user.nameFilters), (QStringList{"*.viv", "*.*"}));
   EXPECT_TRUE(user.selectedNameFilter.startsWith("*.viv")) << user.selectedNameFilter.toStdString();
-  EXPECT_EQ(user.nameFilters, unbalerPlatform->form().cmd1().nameFilters());
+  EXPECT_EQ(user.nameFilters, unbalerDesktop->form().cmd1().nameFilters());
   for (const char* name : {"CAR.VIV", "car.viv", "Car.Viv"}) {
     EXPECT_TRUE(admits(user.nameFilters.value(0), name)) << name;
   }
@@ -200,14 +200,14 @@ TEST_F(QtPickTest, UnbalerOffersItsFilterPairsInOrder) {
   EXPECT_EQ(picked.value(), "");
 }
 
-// A second platform finds the application made and must leave it alone.
+// A second desktop finds the application made and must leave it alone.
 TEST_F(QtPickTest, BalesmithOffersOnePairThatMatchesEveryName) {
   QStringList listed;
   DialogUser user;
   user.folder = cars();
   user.whenListed = [&](QFileDialog* dialog) { listed = listedNames(dialog); };
   {
-    QtPlatform balesmith(kBalesmith);
+    QtDesktop balesmith(kBalesmith);
     Result<std::string> picked = user.pick(balesmith, kBalesmith.flagWord);
     ASSERT_TRUE(picked.ok());
     EXPECT_EQ(picked.value(), "");
@@ -236,7 +236,7 @@ TEST_P(QtChosenFileTest, ExistingFileIsAnsweredByItsFullPath) {
   DialogUser user;
   user.folder = cars();
   user.typed = c.typeFullPath ? q(scratch_ / "cars/CAR.VIV") : "CAR.VIV";
-  Result<std::string> picked = user.pick(*unbalerPlatform, c.flags);
+  Result<std::string> picked = user.pick(*unbalerDesktop, c.flags);
 
   ASSERT_TRUE(user.seen);
   ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
@@ -244,7 +244,7 @@ TEST_P(QtChosenFileTest, ExistingFileIsAnsweredByItsFullPath) {
   EXPECT_FALSE(user.stillOpenAfterEnter);
   EXPECT_EQ(user.warning, "");
   EXPECT_EQ(cwd(), c.entersFolder ? scratch_ / "cars" : scratch_ / "start");
-  EXPECT_FALSE(unbalerPlatform->form().isVisible());
+  EXPECT_FALSE(unbalerDesktop->form().isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +272,7 @@ TEST_P(QtNothingChosenTest, AnswersEmptyAndChangesNothing) {
   const NothingCase& c = GetParam();
   DialogUser first;
   first.typed = q(scratch_ / "cars/CAR.VIV");
-  Result<std::string> earlier = first.pick(*unbalerPlatform, kUnbaler.flagWord);
+  Result<std::string> earlier = first.pick(*unbalerDesktop, kUnbaler.flagWord);
   ASSERT_TRUE(earlier.ok());
   ASSERT_EQ(earlier.value(), scratch_ / "cars/CAR.VIV");
 
@@ -280,7 +280,7 @@ TEST_P(QtNothingChosenTest, AnswersEmptyAndChangesNothing) {
   const std::vector<std::string> before = scratch_.list("cars");
   DialogUser user;
   user.typed = c.typed.empty() ? QString() : q(scratch_ / c.typed);
-  Result<std::string> picked = user.pick(*unbalerPlatform, kUnbaler.flagWord);
+  Result<std::string> picked = user.pick(*unbalerDesktop, kUnbaler.flagWord);
 
   ASSERT_TRUE(user.seen);
   ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Dialog, QtNothingChosenTest,
                          });
 
 TEST(QtFormTest, Form1IsHiddenAndHoldsOnlyCmd1) {
-  Form1& form = unbalerPlatform->form();
+  Form1& form = unbalerDesktop->form();
   EXPECT_EQ(form.windowTitle(), "Form1");
   EXPECT_EQ(form.objectName(), "Form1");
   EXPECT_FALSE(form.isVisible());
@@ -347,7 +347,7 @@ BoxSeen closeNextBox(const std::function<void()>& show) {
 
 TEST(QtBoxTest, ErrorBoxIsCriticalWithOneOkButton) {
   BoxSeen seen = closeNextBox(
-      [] { unbalerPlatform->errorBox("Not an archive: CAR.VIV", "Bad archive", "CAR.VIV"); });
+      [] { unbalerDesktop->errorBox("Not an archive: CAR.VIV", "Bad archive", "CAR.VIV"); });
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
@@ -359,7 +359,7 @@ TEST(QtBoxTest, ErrorBoxIsCriticalWithOneOkButton) {
 TEST(QtBoxTest, ReportFailureShowsTheReportUnderTheSource) {
   Failure failure = makeFailure(kFileNotFound, "/tmp/cars/CAR.VIV");
   failure.source = "unbaler";
-  BoxSeen seen = closeNextBox([&] { unbalerPlatform->reportFailure(failure); });
+  BoxSeen seen = closeNextBox([&] { unbalerDesktop->reportFailure(failure); });
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
@@ -380,7 +380,7 @@ TEST(QtBoxTest, NamesFromOutsideAreShownAsPlainText) {
   for (const std::string& name : names) {
     Failure failure = makeFailure(kBadFileName, "../" + name);
     failure.source = "unbaler";
-    BoxSeen seen = closeNextBox([&] { unbalerPlatform->reportFailure(failure); });
+    BoxSeen seen = closeNextBox([&] { unbalerDesktop->reportFailure(failure); });
     ASSERT_TRUE(seen.seen) << name;
     EXPECT_EQ(seen.textFormat, Qt::PlainText) << name;
     EXPECT_EQ(seen.text, q("Error # 52 : Bad file name or number: ../" + name)) << name;
@@ -393,7 +393,7 @@ TEST(QtBoxTest, NamesFromOutsideAreShownAsPlainText) {
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
-  bale::QtPlatform platform(bale::kUnbaler);
-  bale::unbalerPlatform = &platform;
+  bale::QtDesktop desktop(bale::kUnbaler);
+  bale::unbalerDesktop = &desktop;
   return RUN_ALL_TESTS();
 }

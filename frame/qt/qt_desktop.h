@@ -5,15 +5,16 @@
 #include <QApplication>
 #include <memory>
 
-#include "frame/desktop_platform.h"
+#include "frame/desktop.h"
+#include "frame/program_design.h"
 #include "frame/qt/form1.h"
 
 namespace bale {
 
-class QtPlatform : public DesktopPlatform {
+class QtDesktop : public Desktop {
  public:
-  explicit QtPlatform(const ProgramDesign& design);
-  ~QtPlatform() override;
+  explicit QtDesktop(const ProgramDesign& design);
+  ~QtDesktop() override;
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override;

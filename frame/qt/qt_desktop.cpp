@@ -1,4 +1,4 @@
-#include "frame/qt/qt_platform.h"
+#include "frame/qt/qt_desktop.h"
 
 #include <QMessageBox>
 
@@ -13,7 +13,7 @@ char* applicationArgv[] = {applicationName, nullptr};
 
 }  // namespace
 
-QtPlatform::QtPlatform(const ProgramDesign& design) {
+QtDesktop::QtDesktop(const ProgramDesign& design) {
   if (!QApplication::instance()) {
     application_ = std::make_unique<QApplication>(applicationArgc, applicationArgv);
   }
@@ -22,12 +22,12 @@ QtPlatform::QtPlatform(const ProgramDesign& design) {
   form_ = std::make_unique<Form1>(design.filterList);
 }
 
-QtPlatform::~QtPlatform() {
+QtDesktop::~QtDesktop() {
   form_.reset();
   application_.reset();
 }
 
-Result<std::string> QtPlatform::pickFile(std::uint32_t flagWord) {
+Result<std::string> QtDesktop::pickFile(std::uint32_t flagWord) {
   OpenFileControl& cmd1 = form_->cmd1();
   cmd1.setFlags(flagWord);
   cmd1.setFileName("");
@@ -35,11 +35,11 @@ Result<std::string> QtPlatform::pickFile(std::uint32_t flagWord) {
   return cmd1.fileName();
 }
 
-void QtPlatform::pumpEvents() {
+void QtDesktop::pumpEvents() {
   QCoreApplication::processEvents();
 }
 
-bool QtPlatform::showBox(const std::string& text, const std::string& title) {
+bool QtDesktop::showBox(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title), QString(), QMessageBox::Ok);
   box.setObjectName("errorBox");
   // The text holds names from outside; markup in them is shown, not rendered.

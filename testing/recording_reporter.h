@@ -1,19 +1,15 @@
-// A platform for tests of a run's logic: it answers the pick with a given
-// path and records what the run asked of it.
+// A reporter for tests of a run's logic: it records what the run showed.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "frame/platform.h"
+#include "frame/run_reporter.h"
 
 namespace bale::testing {
 
-class RecordingPlatform : public Platform {
+class RecordingReporter : public RunReporter {
  public:
-  explicit RecordingPlatform(std::string answer) : answer_(std::move(answer)) {}
-
-  Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override { ++pumps; }
   void errorBox(const std::string& text, const std::string& title,
                 const std::string& subject) override {
@@ -27,14 +23,10 @@ class RecordingPlatform : public Platform {
     std::string title;
     std::string subject;
   };
-  std::vector<std::uint32_t> pickedWith;
   int pumps = 0;
   std::vector<Box> boxes;
   std::vector<Failure> reports;
   std::vector<std::string> notes;
-
- private:
-  std::string answer_;
 };
 
 }  // namespace bale::testing

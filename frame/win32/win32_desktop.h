@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "frame/desktop_platform.h"
+#include "frame/desktop.h"
+#include "frame/program_design.h"
 
 namespace bale {
 
@@ -34,12 +35,12 @@ class OpenFileControl {
 
 // A box that cannot be shown (no desktop to show it on, say) becomes the
 // line the plain path run of `command` writes on stderr.
-class Win32Platform : public DesktopPlatform {
+class Win32Desktop : public Desktop {
  public:
-  Win32Platform(const ProgramDesign& design, const std::string& command);
-  ~Win32Platform() override;
-  Win32Platform(const Win32Platform&) = delete;
-  Win32Platform& operator=(const Win32Platform&) = delete;
+  Win32Desktop(const ProgramDesign& design, const std::string& command);
+  ~Win32Desktop() override;
+  Win32Desktop(const Win32Desktop&) = delete;
+  Win32Desktop& operator=(const Win32Desktop&) = delete;
 
   Result<std::string> pickFile(std::uint32_t flagWord) override;
   void pumpEvents() override;

@@ -1,11 +1,11 @@
-#include "frame/console_platform.h"
+#include "frame/source_pick.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "frame/source_pick.h"
+#include "frame/line_reporter.h"
 #include "testing/scratch_folder.h"
 #include "unbaler/unbaler_design.h"
 
@@ -16,7 +16,7 @@ using ::bale::testing::ScratchFolder;
 
 const std::uint32_t kUnbalerFlags = unbalerDesign().flagWord;
 
-class ConsolePickTest : public ::testing::Test {
+class GivenPathPickTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(scratch_.path() / "cars" / "sub");
@@ -36,15 +36,14 @@ class ConsolePickTest : public ::testing::Test {
 // The path a user typed is answered as it stands, a relative one still
 // relative to the current folder; its folder is the one the kernel
 // reaches, held open and entered.
-TEST_F(ConsolePickTest, FileIsAnsweredAsTypedAndItsFolderEntered) {
+TEST_F(GivenPathPickTest, FileIsAnsweredAsTypedAndItsFolderEntered) {
   const Folder cars = scratch_.open("cars");
   for (const std::string& given :
        {scratch_ / "cars/CAR.VIV", std::string("../cars/CAR.VIV"),
         std::string("../cars/sub/../CAR.VIV"), std::string("../link/../CAR.VIV")}) {
     SCOPED_TRACE(given);
     std::filesystem::current_path(scratch_.path() / "elsewhere");
-    ConsolePlatform platform("unbaler", given);
-    Result<SourcePick> picked = pickSource(platform, kUnbalerFlags);
+    Result<SourcePick> picked = pickSource(given, kUnbalerFlags);
     ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
     EXPECT_EQ(picked->path, given);
     EXPECT_EQ(picked->name, "CAR.VIV");
@@ -53,13 +52,12 @@ TEST_F(ConsolePickTest, FileIsAnsweredAsTypedAndItsFolderEntered) {
   }
 }
 
-TEST_F(ConsolePickTest, FolderAnswersItselfWithASeparatorAndBecomesCurrent) {
+TEST_F(GivenPathPickTest, FolderAnswersItselfWithASeparatorAndBecomesCurrent) {
   for (const std::string& given :
        {scratch_ / "cars", scratch_ / "cars/", std::string("../cars"), std::string("../link/..")}) {
     SCOPED_TRACE(given);
     std::filesystem::current_path(scratch_.path() / "elsewhere");
-    ConsolePlatform platform("balesmith", given);
-    Result<SourcePick> picked = pickSource(platform, 0);
+    Result<SourcePick> picked = pickSource(given, 0);
     ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
     EXPECT_EQ(picked->path.back(), '/');
     EXPECT_EQ(picked->name, "");
@@ -69,11 +67,20 @@ TEST_F(ConsolePickTest, FolderAnswersItselfWithASeparatorAndBecomesCurrent) {
 
 // The folder comes from the path, never from the current directory: with
 // kNoChangeDir the run still holds the file's own folder.
-TEST_F(ConsolePickTest, NoChangeDirKeepsTheCurrentFolderButNotTheRunsFolder) {
-  ConsolePlatform platform("unbaler", "../cars/CAR.VIV");
-  Result<SourcePick> picked = pickSource(platform, kUnbalerFlags | dialog_flags::kNoChangeDir);
+TEST_F(GivenPathPickTest, NoChangeDirKeepsTheCurrentFolderButNotTheRunsFolder) {
+  Result<SourcePick> picked =
+      pickSource("../cars/CAR.VIV", kUnbalerFlags | dialog_flags::kNoChangeDir);
   ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
   EXPECT_TRUE(picked->folder->isSameFolderAs(scratch_.open("cars")));
+  EXPECT_EQ(cwd(), scratch_ / "elsewhere");
+}
+
+// A dialog closed without a choice: no folder held, none entered, and the
+// frame starts no run.
+TEST_F(GivenPathPickTest, NothingChosenHoldsNoFolderAndStaysPut) {
+  Result<SourcePick> picked = holdPicked("", kUnbalerFlags);
+  ASSERT_TRUE(picked.ok()) << failureReport(picked.failure());
+  EXPECT_FALSE(picked->chosen());
   EXPECT_EQ(cwd(), scratch_ / "elsewhere");
 }
 
@@ -87,21 +94,20 @@ void PrintTo(const MissingCase& c, std::ostream* out) {
   *out << c.label;
 }
 
-class ConsoleMissingTest : public ConsolePickTest,
-                           public ::testing::WithParamInterface<MissingCase> {};
+class GivenPathMissingTest : public GivenPathPickTest,
+                             public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(ConsoleMissingTest, FailsWithTheGivenPathAndStaysPut) {
+TEST_P(GivenPathMissingTest, FailsWithTheGivenPathAndStaysPut) {
   const MissingCase& c = GetParam();
   const std::string given = c.given.empty() ? "" : scratch_ / c.given;
-  ConsolePlatform platform("unbaler", given);
-  Result<SourcePick> picked = pickSource(platform, kUnbalerFlags);
+  Result<SourcePick> picked = pickSource(given, kUnbalerFlags);
   ASSERT_FALSE(picked.ok());
   EXPECT_EQ(picked.failure().number, c.number);
   EXPECT_EQ(picked.failure().subject, given);
   EXPECT_EQ(cwd(), scratch_ / "elsewhere");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConsoleMissingTest,
+INSTANTIATE_TEST_SUITE_P(Paths, GivenPathMissingTest,
                          ::testing::Values(MissingCase{"MissingFolder", "trucks/CAR.VIV",
                                                        kPathNotFound},
                                            MissingCase{"Empty", "", kBadFileName}),
@@ -109,27 +115,27 @@ INSTANTIATE_TEST_SUITE_P(Paths, ConsoleMissingTest,
                            return std::string(info.param.label);
                          });
 
-TEST(ConsoleBoxTest, BoxesAndReportsBecomeLinesOnStderr) {
-  ConsolePlatform platform("unbaler", "CAR.VIV");
+TEST(LineReporterTest, BoxesAndReportsBecomeLinesOnStderr) {
+  LineReporter lines("unbaler");
   Failure failure = makeFailure(kFileNotFound, "/tmp/cars/CAR.VIV");
   failure.source = "unbaler";
 
   ::testing::internal::CaptureStderr();
-  platform.errorBox("Error # 75 : Path/File access error", "Unbaler", "/tmp/cars/car.fce");
-  platform.reportFailure(failure);
-  platform.note("3 members");
-  const std::string lines = ::testing::internal::GetCapturedStderr();
+  lines.errorBox("Error # 75 : Path/File access error", "Unbaler", "/tmp/cars/car.fce");
+  lines.reportFailure(failure);
+  lines.note("3 members");
+  const std::string written = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(lines,
+  EXPECT_EQ(written,
             "unbaler: Error # 75 : Path/File access error: /tmp/cars/car.fce\n"
             "unbaler: Error # 53 : File not found: /tmp/cars/CAR.VIV\n"
             "unbaler: 3 members\n");
 }
 
-TEST(ConsoleBoxTest, ReportWithoutSubjectEndsAtTheDescription) {
-  ConsolePlatform platform("balesmith", "");
+TEST(LineReporterTest, ReportWithoutSubjectEndsAtTheDescription) {
+  LineReporter lines("balesmith");
   ::testing::internal::CaptureStderr();
-  platform.reportFailure(makeFailure(kDiskFull));
+  lines.reportFailure(makeFailure(kDiskFull));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "balesmith: Error # 61 : Disk full\n");
 }
 
