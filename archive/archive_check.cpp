@@ -6,7 +6,7 @@ namespace bale {
 
 ArchiveCheck::ArchiveCheck(const ArchiveHeader& header, std::uint64_t directoryEnd,
                            std::uint64_t fileSize, std::uint64_t claimedDataSize)
-    : directoryEnd_(directoryEnd), fileSize_(fileSize), expectedOffset_(directoryEnd) {
+    : directoryEnd_(directoryEnd), expectedOffset_(directoryEnd) {
   if (header.magic != kMagic) warnings_.push_back("the magic is not \"BIGF\"");
   if (static_cast<std::uint64_t>(header.totalSize) != fileSize) {
     warnings_.push_back("the total size " + std::to_string(header.totalSize) +
@@ -31,7 +31,6 @@ void ArchiveCheck::add(const DirEntry& entry) {
                         ", not right after the one before (" + std::to_string(expectedOffset_) +
                         ")");
   }
-  if (entry.runsPastEnd(fileSize_)) warnings_.push_back(which + " runs past the end of the file");
   if (offset < directoryEnd_ && entry.dataSize > 0) {
     warnings_.push_back(which + " begins inside the directory");
   }

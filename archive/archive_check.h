@@ -30,7 +30,6 @@ class ArchiveCheck {
 
  private:
   std::uint64_t directoryEnd_;
-  std::uint64_t fileSize_;
   std::uint64_t expectedOffset_;  // where the next entry's data would begin
   std::uint64_t number_ = 0;      // of the last entry checked
   std::vector<std::string> warnings_;

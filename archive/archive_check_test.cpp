@@ -46,8 +46,6 @@ TEST(ArchiveCheck, NamesEachBrokenRule) {
       {"total size", [](Fixture&) {}, 3000, "total size 2149"},
       {"header size", [](Fixture& a) { a.header.headerSize = 50; }, 2149, "header size 50"},
       {"gap", [](Fixture& a) { a.entries[1].dataOffset = 150; }, 2150, "entry 2 begins at 150"},
-      {"past the end", [](Fixture&) {}, 2000, "entry 2 runs past the end"},
-      {"one byte past the end", [](Fixture&) {}, 2148, "entry 2 runs past the end"},
       {"into the directory", [](Fixture& a) { a.entries[0].dataOffset = 10; }, 2149,
        "entry 1 begins inside the directory"},
       {"more claimed than an archive holds", [](Fixture& a) { a.claimed = 16'777'216; }, 2149,
@@ -74,6 +72,18 @@ TEST(ArchiveCheck, EachEntryIsJudgedAfterTheOneBeforeItAndWarnedOnce) {
   EXPECT_EQ(
       warningsOf(archive, 2149),
       std::vector<std::string>{"entry 2 begins at 200, not right after the one before (149)"});
+}
+
+// An empty member has no data to overlap the directory with: where it
+// begins there, it is only out of its place.
+TEST(ArchiveCheck, AnEmptyMemberInsideTheDirectoryIsWarnedOnce) {
+  Fixture archive;
+  archive.entries[0] = {10, 0, "empty.txt"};
+  archive.entries[1].dataOffset = 10;
+  archive.header.totalSize = 2010;
+  EXPECT_EQ(warningsOf(archive, 2010),
+            (std::vector<std::string>{"entry 1 begins at 10, not right after the one before (49)",
+                                      "entry 2 begins inside the directory"}));
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 // files, no owners or modes, and names that are UTF-16 inside.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -244,6 +248,54 @@ TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
   EXPECT_EQ(names().size() - temporaries().size(), members.size() + 1);
 }
 
+// Where outputs are named temporaries, every signal whose default action
+// ends the process (the programs ignore XFSZ, so that a write past a size
+// limit fails instead) ends the run with that signal and leaves none. The
+// run is stopped while a temporary is there, given the signal, and let go.
+TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
+  if (!traits().fuse) GTEST_SKIP() << "outputs here have no name until they are complete";
+  std::vector<testing::TestMember> members;
+  for (int i = 0; i < 24; ++i) {
+    members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(std::size_t{256} * 1024, i)});
+  }
+  const std::string archive = testing::archiveBytes(members);
+  for (int signal : {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGUSR1,
+                     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
+                     SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMAX}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << signal << " (" << ::strsignal(signal) << ")");
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    write("car.viv", archive);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      std::string path = at("car.viv");
+      ::execl(kUnbaler.c_str(), kUnbaler.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    bool caught = false;
+    for (int attempt = 0; attempt < 2000 && !caught; ++attempt) {
+      ::usleep(500);
+      ::kill(child, SIGSTOP);
+      ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before a temporary was seen: " << status;
+      caught = !temporaries().empty();
+      if (!caught) ::kill(child, SIGCONT);
+    }
+    ASSERT_TRUE(caught);
+    ::kill(child, signal);
+    ::kill(child, SIGCONT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(temporaries(), std::set<std::string>{});
+    EXPECT_EQ(read("car.viv"), archive);
+  }
+}
+
 // balesmith replaces the user's car.viv, keeping its mode where the file
 // system keeps modes, and under any spelling where it folds case.
 TEST_P(OnFileSystem, BalesmithReplacesCarViv) {
@@ -281,6 +333,75 @@ TEST_P(OnFileSystem, BalesmithReplacesCarViv) {
     EXPECT_EQ(read("again/" + member.name), member.data) << member.name;
   }
 }
+
+// NTFS keeps a second, DOS short name for a long name where Windows is set
+// to make them, or where a tool sets one; ntfs-3g finds a file by it,
+// though no listing shows it. A member under such a name takes neither the
+// archive's name away nor another file's, however many names the run gave
+// the folder before.
+class OnNtfs : public OnFileSystem {
+ protected:
+  void setShortName(const std::string& name, const std::string& shortName) const {
+    ASSERT_EQ(
+        ::setxattr(at(name).c_str(), "system.ntfs_dos_name", shortName.data(), shortName.size(), 0),
+        0)
+        << std::strerror(errno);
+  }
+};
+
+TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
+  struct Case {
+    const char* what;
+    const char* archive;
+    const char* archiveShortName;  // none where empty
+    const char* member;
+    int before;  // members written before it
+  };
+  const Case cases[] = {
+      {"the archive's made-up name, few names before", "longarchive.viv", "LONGAR~1.VIV",
+       "LONGAR~1.VIV", 3},
+      {"the archive's made-up name, many names before", "longarchive.viv", "LONGAR~1.VIV",
+       "LONGAR~1.VIV", 9},
+      {"the archive's name set by hand, many names before", "longarchive.viv", "BALES.VIV",
+       "BALES.VIV", 9},
+      {"a saved game's made-up name, few names before", "car.viv", "", "MYSAVE~1.DAT", 3},
+      {"a saved game's made-up name, many names before", "car.viv", "", "MYSAVE~1.DAT", 9},
+      {"a name set by hand, few names before", "car.viv", "", "NOTES.TXT", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    std::vector<testing::TestMember> members;
+    for (int i = 0; i < c.before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
+    members.push_back({c.member, "the member"});
+    members.push_back({"after.txt", "after"});
+    const std::string archive = testing::archiveBytes(members);
+    write(c.archive, archive);
+    if (*c.archiveShortName != '\0') setShortName(c.archive, c.archiveShortName);
+    write("My Savegame.dat", "a saved game");
+    setShortName("My Savegame.dat", "MYSAVE~1.DAT");
+    write("Notes for the car.txt", "notes");
+    setShortName("Notes for the car.txt", "NOTES.TXT");
+
+    ProgramRun result = run(kUnbaler, at(c.archive));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("Error # 75 : Path/File access error: " + std::string(c.member)),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read(c.archive), archive);
+    EXPECT_EQ(read("My Savegame.dat"), "a saved game");
+    EXPECT_EQ(read("Notes for the car.txt"), "notes");
+    std::set<std::string> expected = {c.archive, "My Savegame.dat", "Notes for the car.txt"};
+    for (int i = 0; i < c.before; ++i) expected.insert("m" + std::to_string(i) + ".bin");
+    EXPECT_EQ(names(), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, OnNtfs, ::testing::Values(FileSystemKind::kNtfs),
+                         [](const ::testing::TestParamInfo<FileSystemKind>& info) {
+                           return std::string(testing::traitsOf(info.param).name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, OnFileSystem,
                          ::testing::Values(FileSystemKind::kExt4, FileSystemKind::kXfs,

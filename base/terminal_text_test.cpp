@@ -29,6 +29,7 @@ TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
       {"two-, three- and four-byte characters", "fédération-車-😀", "fédération-車-😀"},
       {"first character after the C1 controls", "\xc2\xa0", "\xc2\xa0"},
       {"C1 controls CSI and NEL", "a\302\2332J\302\205", "a\\302\\2332J\\302\\205"},
+      {"the last C1 control", "a\302\237b", "a\\302\\237b"},
       {"bytes that are never UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce"},
       {"a lone continuation byte", "\x80x", "\\200x"},
       {"a character cut short at the end", "ab\xe8\xbb", "ab\\350\\273"},
@@ -49,7 +50,8 @@ TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
 // kLongestShown bytes, never half a character, then the mark.
 TEST(TerminalSafe, ALongNameIsCutAtAFixedLengthAndMarked) {
   const std::string limit(kLongestShown, 'a');
-  const std::string euro = "\xe2\x82\xac";  // three bytes
+  const std::string euro = "\xe2\x82\xac";      // three bytes
+  const std::string face = "\xf0\x9f\x98\x80";  // four bytes
   struct Case {
     const char* what;
     std::string text;
@@ -62,6 +64,12 @@ TEST(TerminalSafe, ALongNameIsCutAtAFixedLengthAndMarked) {
        limit.substr(2) + std::string(kCutMark)},
       {"a character ending at the cut", limit.substr(3) + euro + "z",
        limit.substr(3) + euro + std::string(kCutMark)},
+      {"a four-byte character one byte across the cut", limit.substr(3) + face + "z",
+       limit.substr(3) + std::string(kCutMark)},
+      {"a four-byte character three bytes across the cut", limit.substr(1) + face + "z",
+       limit.substr(1) + std::string(kCutMark)},
+      {"a four-byte character ending at the cut", limit.substr(4) + face + "z",
+       limit.substr(4) + face + std::string(kCutMark)},
       {"a mebibyte", std::string(1 << 20, 'n'),
        std::string(kLongestShown, 'n') + std::string(kCutMark)},
   };

@@ -4,11 +4,11 @@
 
 #include "archive/directory_reader.h"
 #include "archive/value_field.h"
-#include "base/letter_case.h"
 #include "files/copy_range.h"
 #include "files/file.h"
 #include "files/folder_part.h"
 #include "files/replacement_file.h"
+#include "unbaler/member_check.h"
 #include "unbaler/member_path.h"
 
 namespace bale {
@@ -24,8 +24,9 @@ static_assert(kFolderSeparators.find(kOutputSeparator) != std::string_view::npos
 class Outputs {
  public:
   Outputs(const Folder& root, File& archive, std::string archiveName)
-      : root_(root), archive_(archive), copier_(archive), archiveName_(std::move(archiveName)) {
-    if (root_.foldsLetterCase(archiveName_, archive_)) archiveFolded_ = upperCased(archiveName_);
+      : root_(root), archive_(archive), copier_(archive) {
+    archiveName_.foldsCase = root_.foldsLetterCase(archiveName, archive_);
+    archiveName_.name = std::move(archiveName);
   }
 
   Result<const Folder*> folderFor(const std::string& folderPart, const std::string& subject) {
@@ -39,15 +40,14 @@ class Outputs {
   }
 
   Status extract(RunReporter& reporter, const DirEntry& entry, std::uint64_t archiveSize) {
-    BALE_ASSIGN_OR_RETURN(std::string subject, memberOutputPath(entry.name));
-    if (entry.runsPastEnd(archiveSize)) return makeFailure(kPastEndOfFile, entry.name);
+    BALE_ASSIGN_OR_RETURN(std::string subject, checkMember(entry, archiveSize, archiveName_));
     BALE_ASSIGN_OR_RETURN(const Folder* folder, folderFor(folderPart(subject), subject));
     std::string name = namePart(subject);
     // The name the user picked is kept even when it is only a link to the
     // archive, in any letter case the folder takes it in, where a file
-    // system may not tell it by its identity; any other name of the archive
-    // is refused on commit.
-    if (namesTheArchive(name) && folder->isSameFolderAs(root_)) {
+    // system may not tell it by its identity, also through a sub-folder
+    // that leads back; any other name of the archive is refused on commit.
+    if (archiveName_.isNamedBy(name) && folder->isSameFolderAs(root_)) {
       return makeFailure(kPathFileAccess, subject);
     }
 
@@ -60,15 +60,10 @@ class Outputs {
   }
 
  private:
-  bool namesTheArchive(const std::string& name) const {
-    return name == archiveName_ || (archiveFolded_ && upperCased(name) == *archiveFolded_);
-  }
-
   const Folder& root_;
   File& archive_;
   RangeCopier copier_;
-  std::string archiveName_;
-  std::optional<std::string> archiveFolded_;  // where the folder folds case
+  ArchiveInFolder archiveName_;
   std::optional<Folder> sub_;
   std::string subPart_;
 };

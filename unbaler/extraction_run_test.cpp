@@ -147,11 +147,19 @@ TEST_F(ExtractionRun, OutputsEndExactlyAtTheMembersLength) {
   EXPECT_EQ(folder.read("car.fce"), "short");
 }
 
-TEST_F(ExtractionRun, WritesIntoAnExistingSubFolder) {
-  std::filesystem::create_directory(folder.path() / "sub");
-  ASSERT_TRUE(extract(archiveBytes({{"sub\\car.fce", "abc"}, {"CAR.FCE", "XYZ"}})).ok());
+// Each member goes into the sub-folder it names, however the one before
+// it was named.
+TEST_F(ExtractionRun, WritesIntoExistingSubFolders) {
+  for (const char* sub : {"sub", "a", "b"}) std::filesystem::create_directory(folder.path() / sub);
+  ASSERT_TRUE(
+      extract(
+          archiveBytes({{"sub\\car.fce", "abc"}, {"CAR.FCE", "XYZ"}, {"a/x", "1"}, {"b/y", "2"}}))
+          .ok());
   EXPECT_EQ(folder.read("sub/car.fce"), "abc");
   EXPECT_EQ(folder.read("CAR.FCE"), "XYZ");
+  EXPECT_EQ(folder.read("a/x"), "1");
+  EXPECT_EQ(folder.read("b/y"), "2");
+  EXPECT_FALSE(folder.exists("a/y"));
 }
 
 struct FailureCase {

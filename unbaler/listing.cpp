@@ -7,6 +7,9 @@
 #include "archive/directory_reader.h"
 #include "base/terminal_text.h"
 #include "files/file.h"
+#include "files/folder.h"
+#include "files/folder_part.h"
+#include "unbaler/member_check.h"
 
 namespace bale {
 
@@ -22,12 +25,22 @@ Status listArchive(const std::string& path, std::ostream& out, RunReporter& repo
     for (const std::string& warning : check.take()) reporter.note("warning: " + warning);
   };
   warn();
+  ArchiveInFolder archiveName{namePart(path)};
+  if (Result<Folder> folder = Folder::openFolderOf(path); folder.ok()) {
+    archiveName.foldsCase = folder->foldsLetterCase(archiveName.name, archive);
+  }
   char numbers[32];
+  std::uint64_t number = 0;
   Status listed = directory.forEachEntry([&](const DirEntry& entry) {
     std::snprintf(numbers, sizeof numbers, "%8d %8d ", entry.dataOffset, entry.dataSize);
     out << numbers << terminalSafe(entry.name) << '\n';
     check.add(entry);
     warn();
+    ++number;
+    if (Result<std::string> judged = checkMember(entry, size, archiveName); !judged.ok()) {
+      reporter.note("warning: entry " + std::to_string(number) + ": a run stops here with " +
+                    failureReport(judged.failure(), ShownIn::kTerminal));
+    }
     return Status();
   });
   out.flush();

@@ -57,6 +57,33 @@ TEST(Listing, WarnsWhereTheArchiveBreaksItsRulesButStillLists) {
                            }));
 }
 
+// Each member a run would stop at is warned of with the failure the run
+// ends with; the listing goes on past it.
+TEST(Listing, WarnsOfEveryMemberARunWouldStopAt) {
+  testing::ScratchFolder folder;
+  std::string bytes = testing::archiveBytes({{"a.txt", "1"},
+                                             {"../escape.txt", "2"},
+                                             {"/etc/abs.txt", "3"},
+                                             {"car.viv", "4"},
+                                             {"sub/car.viv", "5"}});
+  bytes.pop_back();
+  folder.write("car.viv", bytes);
+  Listing listing = list(folder / "car.viv");
+  EXPECT_TRUE(listing.status.ok());
+  const std::string stop = "warning: entry ";
+  EXPECT_EQ(
+      listing.notes,
+      (std::vector<std::string>{
+          "warning: the total size " + std::to_string(bytes.size() + 1) +
+              " differs from the file's length " + std::to_string(bytes.size()),
+          stop + "2: a run stops here with Error # 52 : Bad file name or number: ../escape.txt",
+          stop + "3: a run stops here with Error # 52 : Bad file name or number: /etc/abs.txt",
+          stop + "4: a run stops here with Error # 75 : Path/File access error: car.viv",
+          stop + "5: a run stops here with Error # 62 : Input past end of file: sub/car.viv",
+      }));
+  EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+}
+
 TEST(Listing, EndsInAFailureWithItsNumberAndFile) {
   testing::ScratchFolder folder;
   folder.write("short.viv", "BIGF");

@@ -150,21 +150,22 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
     folder.write("cut.viv", cut);
     folder.write("up.viv", testing::archiveBytes({{"../" + c.name, "abc"}}));
 
-    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "cut.viv"}, headless());
-    EXPECT_EQ(list.exitStatus, 0);
-    EXPECT_EQ(list.out, listingLine(cut.size() - 2, 3, c.shown));
-    EXPECT_EQ(list.err, "unbaler: warning: the total size " + std::to_string(cut.size() + 1) +
-                            " differs from the file's length " + std::to_string(cut.size()) +
-                            "\nunbaler: warning: entry 1 runs past the end of the file\n");
-
-    ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
-    EXPECT_EQ(past.exitStatus, 1);
 #ifdef _WIN32
     const FailureNumber number = c.numberOnWindows;
 #else
     const FailureNumber number = kPastEndOfFile;
 #endif
-    EXPECT_EQ(past.err, "unbaler: " + failureCode(makeFailure(number)) + ": " + c.shown + "\n");
+    const std::string failure = failureCode(makeFailure(number)) + ": " + c.shown;
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "cut.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.out, listingLine(cut.size() - 2, 3, c.shown));
+    EXPECT_EQ(list.err, "unbaler: warning: the total size " + std::to_string(cut.size() + 1) +
+                            " differs from the file's length " + std::to_string(cut.size()) +
+                            "\nunbaler: warning: entry 1: a run stops here with " + failure + "\n");
+
+    ProgramRun past = runProgram(kUnbaler, {folder / "cut.viv"}, headless());
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.err, "unbaler: " + failure + "\n");
 
     ProgramRun up = runProgram(kUnbaler, {folder / "up.viv"}, headless());
     EXPECT_EQ(up.exitStatus, 1);

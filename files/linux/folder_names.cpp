@@ -56,6 +56,7 @@ struct FolderNames {
 
   void list(int folder) {
     listed = true;
+    unreadable = false;
     bits = std::make_unique<std::bitset<kBits>>();
     int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -68,6 +69,37 @@ struct FolderNames {
     ::closedir(entries);
   }
 };
+
+namespace {
+
+// The records of the last few folders, by identity: a run that goes back
+// and forth between sub-folders, each opened anew, lists each once. Each
+// folder is held open while it is here, so that no other takes its
+// identity meanwhile.
+struct Recent {
+  FileIdentity identity;
+  int held = -1;
+  std::shared_ptr<FolderNames> record;
+};
+std::array<Recent, kVolumes> recent;
+std::size_t nextRecent = 0;
+
+// The folder's record, made or found again; the guard is held.
+std::shared_ptr<FolderNames>& recordOf(const Folder& folder) {
+  std::shared_ptr<FolderNames>& names = folder.names();
+  if (names) return names;
+  for (const Recent& one : recent) {
+    if (one.record && one.identity == folder.identity()) return names = one.record;
+  }
+  names = std::make_shared<FolderNames>();
+  Recent& slot = recent[nextRecent++ % recent.size()];
+  if (slot.held >= 0) ::close(slot.held);
+  slot = {folder.identity(), ::fcntl(descriptorOf(folder.handle()), F_DUPFD_CLOEXEC, 0), names};
+  if (slot.held < 0) slot.record.reset();
+  return names;
+}
+
+}  // namespace
 
 bool unnamedFilesRefused(const Folder& folder) {
   std::lock_guard<std::mutex> lock(guard);
@@ -90,10 +122,18 @@ bool folderMayHold(const Folder& folder, const std::string& name) {
   return names->mayHold(name);
 }
 
+bool folderListsName(const Folder& folder, const std::string& name) {
+  std::lock_guard<std::mutex> lock(guard);
+  std::shared_ptr<FolderNames>& names = recordOf(folder);
+  if (names->listed && names->mayHold(name)) return true;
+  // Listed before the name came, perhaps: only a fresh listing may refuse.
+  names->list(descriptorOf(folder.handle()));
+  return names->mayHold(name);
+}
+
 void noteNameGiven(const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(guard);
-  std::shared_ptr<FolderNames>& names = folder.names();
-  if (!names) names = std::make_shared<FolderNames>();
+  std::shared_ptr<FolderNames>& names = recordOf(folder);
   ++names->given;
   if (names->listed) names->add(name);
 }

@@ -23,6 +23,13 @@ void noteUnnamedFilesRefused(const Folder& folder);
 // "may".
 bool folderMayHold(const Folder& folder, const std::string& name);
 
+// Whether a listing of `folder` shows `name`, in some letter case. A name
+// that leads to a file but is listed nowhere is a second name of a file
+// listed under another: a DOS short name. The folder is listed once and
+// again only where the name is missing; a full filter answers yes, and so
+// does a folder that cannot be read.
+bool folderListsName(const Folder& folder, const std::string& name);
+
 // `name` now leads to a file in `folder`.
 void noteNameGiven(const Folder& folder, const std::string& name);
 

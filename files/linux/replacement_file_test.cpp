@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,18 +209,20 @@ TEST(ReplacementFileRights, AnOwnerTheRunMayNotSetIsLeftToTheRun) {
 
 // A signal that ends the process while a file is being written leaves the
 // name as it was and no temporary file. The child writes, tells the parent,
-// and waits; the parent sends the signal from outside.
+// and waits; the parent sends the signal from outside. (The faults that
+// sanitizers take for their own reports, SEGV, BUS and FPE, are left out.)
 TEST(ReplacementFileSignals, ATerminatingSignalLeavesNothingBehind) {
   struct Case {
     Naming naming;
     int signal;
   };
-  const Case cases[] = {
-      {Naming::kTemporaryName, SIGINT},  {Naming::kTemporaryName, SIGTERM},
-      {Naming::kTemporaryName, SIGHUP},  {Naming::kTemporaryName, SIGPIPE},
-      {Naming::kTemporaryName, SIGQUIT}, {Naming::kLinkByHandle, SIGKILL},
-      {Naming::kLinkByHandle, SIGTERM},
-  };
+  std::vector<Case> cases = {{Naming::kLinkByHandle, SIGKILL}, {Naming::kLinkByHandle, SIGTERM}};
+  for (int signal :
+       {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,      SIGABRT, SIGUSR1,   SIGUSR2,
+        SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,      SIGXFSZ, SIGVTALRM, SIGPROF,
+        SIGPOLL, SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX}) {
+    cases.push_back({Naming::kTemporaryName, signal});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "naming " << static_cast<int>(c.naming) << ", signal " << c.signal);
@@ -231,6 +234,8 @@ TEST(ReplacementFileSignals, ATerminatingSignalLeavesNothingBehind) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
       setNaming(c.naming);
       Result<Folder> folder = Folder::open(scratch.path());
       if (!folder.ok()) ::_exit(3);

@@ -12,7 +12,21 @@ namespace {
 
 constexpr int kSlots = 8;
 constexpr std::size_t kNameLength = 64;
-constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+// Every signal whose default action ends the process, apart from the
+// real-time ones, which are counted at run time. Faults are held back too:
+// sent by kill, they would otherwise come between a file and its guard; one
+// that the code itself raises while held ends the process at once, as it
+// would have without us.
+constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                            SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                            SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                            SIGPROF, SIGPOLL, SIGPWR,    SIGSYS};
+
+template <typename Each>
+void forEachSignal(Each each) {
+  for (int signal : kSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
 
 // Written before `armed` is set and read by the handler only after, so the
 // handler never sees half a name.
@@ -37,17 +51,19 @@ void removeArmedAndRaise(int signal) {
 
 void installHandlers() {
   if (installed.exchange(true)) return;
-  for (int signal : kSignals) {
+  auto install = [](int signal) {
     struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0) continue;
-    // An ignored SIGHUP under nohup, or someone else's handler, stays.
-    if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
+    if (::sigaction(signal, nullptr, &current) != 0) return;
+    // An ignored SIGHUP under nohup, or someone else's handler (a
+    // sanitizer's for faults), stays.
+    if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) return;
     struct sigaction ours {};
     ours.sa_handler = removeArmedAndRaise;
     ours.sa_flags = SA_RESETHAND;
     ::sigfillset(&ours.sa_mask);
     ::sigaction(signal, &ours, nullptr);
-  }
+  };
+  forEachSignal(install);
 }
 
 }  // namespace
@@ -74,7 +90,7 @@ void disarmSignalCleanup(int slot) {
 SignalHold::SignalHold() {
   sigset_t held;
   ::sigemptyset(&held);
-  for (int signal : kSignals) ::sigaddset(&held, signal);
+  forEachSignal([&](int signal) { ::sigaddset(&held, signal); });
   ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
 }
 

@@ -1,6 +1,6 @@
 // Temporary files that a signal must not leave behind. A name is armed while
-// its file exists under it; a terminating signal removes every armed name,
-// then takes its usual course.
+// its file exists under it; any signal whose default action ends the process
+// removes every armed name, then takes its usual course.
 #pragma once
 
 #include <signal.h>
