@@ -9,12 +9,17 @@ namespace bale {
 
 namespace {
 
-Status appendMember(RunReporter& reporter, const Folder& folder, const FoundMember& member,
-                    File& archive) {
-  std::string name(catalogue()[member.catalogueIndex - 1]);
-  BALE_ASSIGN_OR_RETURN(File source, folder.openFile(name, member.path));
+// From the file the scan opened and sized; one written to meanwhile may
+// have given neither its old bytes nor its new ones.
+Status appendMember(RunReporter& reporter, const FoundMember& member, File& archive) {
+  if (!member.file) return makeFailure(kFileNotFound, member.path);
+  File& source = *member.file;
   reporter.pumpEvents();
   BALE_RETURN_IF_FAILED(copyRange(source, 0, archive, member.size));
+  BALE_ASSIGN_OR_RETURN(FileStamp after, source.stamp());
+  if (changedBetween(member.stamp, after)) {
+    return makeFailure(kPathFileAccess, member.path, "changed while it was read");
+  }
   return source.close();
 }
 
@@ -36,13 +41,13 @@ Status assembleArchive(RunReporter& reporter, const Folder& folder,
   BALE_ASSIGN_OR_RETURN(std::string front, encodeFront(layout.value()));
 
   // It replaces a file the user made: synced before it takes the name.
-  BALE_ASSIGN_OR_RETURN(
-      ReplacementFile archive,
-      ReplacementFile::create(folder, kArchiveName, kArchiveName, {.durable = true}));
+  BALE_ASSIGN_OR_RETURN(ReplacementFile archive,
+                        ReplacementFile::create(folder, kArchiveName, kArchiveName,
+                                                {.durable = true, .onlyOwnFilesHandOn = true}));
   BALE_RETURN_IF_FAILED(
       archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
   for (const FoundMember& member : found) {
-    BALE_RETURN_IF_FAILED(appendMember(reporter, folder, member, archive.file()));
+    BALE_RETURN_IF_FAILED(appendMember(reporter, member, archive.file()));
   }
   return archive.commit();
 }

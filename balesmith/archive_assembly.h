@@ -14,9 +14,10 @@ inline constexpr char kArchiveName[] = "car.viv";
 
 // The layout is settled first: an archive beyond the field limit fails
 // (kInvalidArgument) before "car.viv" is touched. The archive replaces the
-// name only when complete and synced. Each member gives the first `size`
-// bytes it had when found; one that has shrunk (kPastEndOfFile) or vanished
-// (kFileNotFound) ends the run with the old archive kept.
+// name only when complete and synced. Each member is copied from the file
+// the scan holds open, whatever its name leads to by then; one that shrank
+// (kPastEndOfFile), or grew or was written to otherwise (kPathFileAccess),
+// ends the run with the old archive kept.
 Status assembleArchive(RunReporter& reporter, const Folder& folder,
                        const std::vector<FoundMember>& found);
 

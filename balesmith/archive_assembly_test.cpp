@@ -8,6 +8,8 @@
 #endif
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
@@ -20,6 +22,10 @@ using testing::patternBytes;
 using testing::RecordingReporter;
 using testing::ScratchFolder;
 
+[[maybe_unused]] void appendTo(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
 int slotOf(std::string_view name) {
   for (int k = 1; k <= kCatalogueSize; ++k) {
     if (catalogue()[k - 1] == name) return k;
@@ -30,9 +36,16 @@ int slotOf(std::string_view name) {
 // Member files in a folder of their own, where the archive goes too.
 class ArchiveAssembly : public ::testing::Test {
  protected:
-  FoundMember member(const std::string& name, const std::string& bytes) {
+  // Found as the scan finds it: opened and sized, and held.
+  FoundMember member(const std::string& name, const std::string& bytes,
+                     const std::string& shown = {}) {
     folder.write(name, bytes);
-    return {folder / name, bytes.size(), static_cast<std::int16_t>(slotOf(name))};
+    std::string path = shown.empty() ? folder / name : shown;
+    Result<File> file = open.openFile(name, path);
+    EXPECT_TRUE(file.ok());
+    FileStamp stamp = file->stamp().value();
+    return {path, stamp.size, static_cast<std::int16_t>(slotOf(name)),
+            std::make_shared<File>(std::move(file.value())), stamp};
   }
 
   Status assemble(const std::vector<FoundMember>& found) {
@@ -75,9 +88,7 @@ TEST_F(ArchiveAssembly, AllThirtyFourGiveHeaderSize628InCatalogueOrder) {
 }
 
 TEST_F(ArchiveAssembly, TakesTheCatalogueNameNeverThePath) {
-  folder.write("uk.tga", "abc");
-  FoundMember odd{"/as/shown/UK.TGA", 3, static_cast<std::int16_t>(slotOf("uk.tga"))};
-  ASSERT_TRUE(assemble({odd}).ok());
+  ASSERT_TRUE(assemble({member("uk.tga", "abc", "/as/shown/UK.TGA")}).ok());
   EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "abc"}}));
 }
 
@@ -108,36 +119,59 @@ TEST_F(ArchiveAssembly, OneByteOverTheLimitFailsBeforeTheArchiveIsTouched) {
   }
 }
 
-TEST_F(ArchiveAssembly, AMemberThatGrewGivesItsFirstSizeBytes) {
-  FoundMember grown = member("car.fce", "12345");
-  folder.write("car.fce", "1234567890");
-  ASSERT_TRUE(assemble({grown}).ok());
-  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"car.fce", "12345"}}));
-}
-
-TEST_F(ArchiveAssembly, AMemberThatShrankOrVanishedKeepsTheOldArchive) {
+#ifndef _WIN32  // Windows lets no one write, rename or remove a file held for reading
+// Between the scan and the copy: an editor that saves by a new file renamed
+// over the old one, or a removal, leaves the file the scan holds whole; a
+// write into that file itself gives bytes that are neither its old ones nor
+// its new ones, and ends the run with the old archive kept.
+TEST_F(ArchiveAssembly, AMemberChangedAfterTheScanIsPackedWholeOrEndsTheRun) {
   struct Case {
     const char* what;
-    void (*change)(ScratchFolder&);
-    FailureNumber number;
+    void (*change)(const ScratchFolder&);
+    std::optional<FailureNumber> number;  // none: the scanned bytes are packed
   };
   const Case cases[] = {
-      {"shrank", [](ScratchFolder& f) { f.write("dash.fce", "12"); }, kPastEndOfFile},
-      {"vanished", [](ScratchFolder& f) { std::filesystem::remove(f / "dash.fce"); },
-       kFileNotFound},
+      {"saved by a rename over it",
+       [](const ScratchFolder& f) {
+         f.write("dash.fce.new", "1234567890 longer");
+         std::filesystem::rename(f / "dash.fce.new", f / "dash.fce");
+       },
+       {}},
+      {"removed", [](const ScratchFolder& f) { std::filesystem::remove(f / "dash.fce"); }, {}},
+      {"grown in place", [](const ScratchFolder& f) { appendTo(f / "dash.fce", "67"); },
+       kPathFileAccess},
+      {"shrunk in place", [](const ScratchFolder& f) { f.write("dash.fce", "12"); },
+       kPastEndOfFile},
+      // The time is set too, as a clock that has not moved on since the
+      // scan could leave it as it was.
+      {"rewritten in place",
+       [](const ScratchFolder& f) {
+         f.write("dash.fce", "abcde");
+         std::filesystem::last_write_time(f / "dash.fce", std::filesystem::file_time_type{});
+       },
+       kPathFileAccess},
   };
   for (const Case& c : cases) {
     folder.write("car.viv", "old archive");
     std::vector<FoundMember> found = {member("car.fce", "abc"), member("dash.fce", "12345")};
     c.change(folder);
     Status status = assemble(found);
+    if (!c.number) {
+      ASSERT_TRUE(status.ok()) << c.what << ": " << failureReport(status.failure());
+      EXPECT_EQ(folder.read("car.viv"),
+                testing::archiveBytes({{"car.fce", "abc"}, {"dash.fce", "12345"}}))
+          << c.what;
+      continue;
+    }
     ASSERT_FALSE(status.ok()) << c.what;
-    EXPECT_EQ(status.failure().number, c.number) << c.what;
+    EXPECT_EQ(status.failure().number, *c.number) << c.what;
     EXPECT_EQ(status.failure().subject, folder / "dash.fce") << c.what;
     EXPECT_EQ(folder.read("car.viv"), "old archive") << c.what;
-    EXPECT_EQ(folder.list().size(), c.number == kFileNotFound ? 2u : 3u) << "a temporary stayed";
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "dash.fce"}))
+        << c.what << ": a temporary stayed";
   }
 }
+#endif  // _WIN32
 
 TEST_F(ArchiveAssembly, AFolderNamedLikeTheArchiveIsPathFileAccess) {
   std::filesystem::create_directory(folder.path() / "car.viv");
@@ -159,22 +193,6 @@ TEST_F(ArchiveAssembly, DiskFullKeepsTheOldArchiveAndLeavesNoTemporary) {
   EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv"}));
 }
 
-// Found readable, then locked before its turn: the run ends there, the old
-// archive intact. Root reads everything, so an ordinary user runs it.
-TEST_F(ArchiveAssembly, AMemberThatBecameUnreadableIsPermissionDenied) {
-  ::chmod(folder.path().c_str(), 0777);
-  folder.write("car.viv", "old archive");
-  ::chmod((folder / "car.viv").c_str(), 0666);
-  std::vector<FoundMember> found = {member("car.fce", "abc"), member("dash.fce", "d")};
-  ::chmod((folder / "dash.fce").c_str(), 0000);
-  int status = testing::asOrdinaryUser([&] {
-    Status result = assemble(found);
-    return result.ok() ? 0 : numberValue(result.failure().number);
-  });
-  EXPECT_EQ(status, numberValue(kPermissionDenied));
-  EXPECT_EQ(folder.read("car.viv"), "old archive");
-  EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "dash.fce"}));
-}
 #endif  // _WIN32
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "testing/linux/child_process.h"
+#include "testing/linux/system_users.h"
 #endif
 
 #include <algorithm>
@@ -426,6 +427,157 @@ TEST(BalesmithProgram, RootReadingAsTheOwnerKeepsTheOwnersGroups) {
                          "\nbalesmith: 1 catalogue file could not be read and was left out\n");
   EXPECT_EQ(testing::readFile(scratch / "cars/car.viv"),
             testing::archiveBytes({{"dash.fce", "for the owner's group"}}));
+}
+
+// Root builds in a folder that others may write too: its own of mode 1777,
+// 0777 or 2775, or a user's of mode 2775. A member of the group, neither
+// the runner nor the folder's owner, places links there and a car.viv of
+// their own. Each link is followed with the rights of whoever placed it,
+// a link on the way included: what that user could not read stays out,
+// and the new car.viv, which holds bytes they may not read, is the run's
+// own, made as any new file of root's. The folder owner's own link leads
+// where its owner may read.
+TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and build in their folders";
+  testing::SystemUsers users(3);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t placer = users.user(0);
+  const uid_t second = users.user(1);
+  const uid_t owner = users.user(2);
+  const gid_t share = users.group();
+  struct Case {
+    const char* what;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+  };
+  const Case cases[] = {
+      {"root's, 1777", 0, 0, 01777},
+      {"root's, 0777", 0, 0, 0777},
+      {"root's, 2775 for the group", 0, share, 02775},
+      {"a user's, 2775 for the group", owner, share, 02775},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    const std::string cars = scratch / "cars";
+    struct Made {
+      std::string path;
+      uid_t owner;
+      gid_t group;
+      mode_t mode;
+      const char* bytes;  // none: a folder
+    };
+    const Made made[] = {
+        {cars, c.folderOwner, c.folderGroup, c.folderMode, nullptr},
+        {scratch / "secret", 0, 0, 0711, nullptr},
+        {scratch / "secret/key", 0, 0, 0600, "root-only bytes"},
+        {scratch / "owners", owner, share, 0700, nullptr},
+        {scratch / "owners/key", owner, share, 0600, "the owner's key"},
+        {scratch / "public", 0, 0, 0755, nullptr},
+        {scratch / "public/texture", 0, 0, 0644, "public texture"},
+        {scratch / "placers", placer, share, 0700, nullptr},
+        {scratch / "placers/own", placer, share, 0600, "the placer's own"},
+        {scratch / "seconds", second, share, 0755, nullptr},
+        {cars + "/uk.tga", c.folderOwner, c.folderGroup, 0600, "uk"},
+    };
+    for (const Made& m : made) {
+      if (m.bytes) {
+        testing::writeFile(m.path, m.bytes);
+      } else {
+        std::filesystem::create_directory(m.path);
+      }
+      ASSERT_EQ(::chown(m.path.c_str(), m.owner, m.group), 0) << m.path;
+      ASSERT_EQ(::chmod(m.path.c_str(), m.mode), 0) << m.path;
+    }
+    // Each link placed by its owner, who may write where it lies.
+    auto place = [&](uid_t who, const std::vector<std::pair<std::string, std::string>>& links) {
+      return testing::asUser(who, share, [&] {
+        for (const auto& [target, name] : links) {
+          if (::symlink(target.c_str(), name.c_str()) != 0) return 1;
+        }
+        return 0;
+      });
+    };
+    ASSERT_EQ(place(second, {{scratch / "public/texture", scratch / "seconds/texture"},
+                             {scratch / "placers/own", scratch / "seconds/placers"}}),
+              0);
+    ASSERT_EQ(place(placer, {{scratch / "secret/key", cars + "/carp.txt"},
+                             {scratch / "owners/key", cars + "/fedata.eng"},
+                             {scratch / "public/texture", cars + "/dash00.tga"},
+                             {scratch / "seconds/texture", cars + "/car.fce"},
+                             {scratch / "seconds/placers", cars + "/dash.fce"}}),
+              0);
+    ASSERT_EQ(testing::asUser(placer, share,
+                              [&] {
+                                testing::writeFile(cars + "/car.viv", "the placer's archive");
+                                return 0;
+                              }),
+              0);
+    const std::string ownersKey = c.folderOwner == 0 ? "secret/key" : "owners/key";
+    if (c.folderOwner == 0) {
+      std::filesystem::create_symlink(scratch / ownersKey, cars + "/fedata.fre");
+    } else {
+      ASSERT_EQ(place(owner, {{scratch / ownersKey, cars + "/fedata.fre"}}), 0);
+    }
+
+    ProgramRun run = runProgram(kBalesmith, {cars}, headless());
+    EXPECT_EQ(run.exitStatus, 1);
+    std::string expected;
+    for (const char* refused : {"carp.txt", "fedata.eng", "dash.fce"}) {
+      expected += "balesmith: Error # 70 : Permission denied: " + cars + "/" + refused + "\n";
+    }
+    expected += "balesmith: 3 catalogue files could not be read and were left out\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(testing::readFile(cars + "/car.viv"),
+              testing::archiveBytes({{"car.fce", "public texture"},
+                                     {"dash00.tga", "public texture"},
+                                     {"uk.tga", "uk"},
+                                     {"fedata.fre", testing::readFile(scratch / ownersKey)}}));
+    struct stat archive {};
+    ASSERT_EQ(::stat((cars + "/car.viv").c_str(), &archive), 0);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(archive.st_uid, 0u);
+    EXPECT_EQ(archive.st_gid, c.folderGroup);
+    EXPECT_EQ(archive.st_mode & 07777, 0666 & ~mask);
+  }
+}
+
+// An ordinary user cannot take another's rights: in their own folder, which
+// their group may write, a link another member placed is refused, even one
+// to a file anyone may read.
+TEST(BalesmithProgram, ALinkWhoseOwnersRightsCannotBeTakenIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users";
+  testing::SystemUsers users(2);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t runner = users.user(0);
+  const uid_t placer = users.user(1);
+  ScratchFolder scratch;
+  ::chmod(scratch.path().c_str(), 0755);
+  const std::string cars = scratch / "cars";
+  std::filesystem::create_directory(cars);
+  ASSERT_EQ(::chown(cars.c_str(), runner, users.group()), 0);
+  ASSERT_EQ(::chmod(cars.c_str(), 02775), 0);
+  testing::writeFile(scratch / "texture", "public texture");
+  ASSERT_EQ(
+      testing::asUser(
+          placer, users.group(),
+          [&] { return ::symlink((scratch / "texture").c_str(), (cars + "/uk.tga").c_str()); }),
+      0);
+  ASSERT_EQ(testing::asUser(runner, users.group(),
+                            [&] {
+                              testing::writeFile(cars + "/car.fce", "mine");
+                              ProgramRun run = runProgram(kBalesmith, {cars}, headless());
+                              testing::writeFile(cars + "/err", run.err);
+                              return run.exitStatus;
+                            }),
+            1);
+  EXPECT_EQ(testing::readFile(cars + "/err"),
+            "balesmith: Error # 70 : Permission denied: " + cars +
+                "/uk.tga\nbalesmith: 1 catalogue file could not be read and was left out\n");
+  EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes({{"car.fce", "mine"}}));
 }
 
 // Root, in a folder whose parent an ordinary user may write. That user

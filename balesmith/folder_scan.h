@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +22,15 @@ inline constexpr int kCatalogueSize = 34;
 // Slot k of the catalogue (1 to 34) is catalogue()[k - 1].
 const std::array<std::string_view, kCatalogueSize>& catalogue();
 
-// A catalogue member that the scan found present.
+// A catalogue member that the scan found present. Its file stays open from
+// the probe to the copy, so that the bytes packed are those of the file
+// sized, whatever is saved under its name meanwhile.
 struct FoundMember {
   std::string path;             // the folder prefix followed by the catalogue name
   std::uint64_t size = 0;       // the file's length when it was found
   std::int16_t catalogueIndex;  // 1 to 34
+  std::shared_ptr<File> file;
+  FileStamp stamp;  // when it was found
 };
 
 // The chosen path up to and including its last separator, or empty when it
@@ -46,6 +52,14 @@ enum class Presence {
 Presence probeMember(RunReporter& reporter, const Folder& folder, const std::string& name,
                      const std::string& varf, const std::string& source);
 
+// The probe, with the file it opened when present.
+struct Probe {
+  Presence presence;
+  std::optional<File> file;
+};
+Probe openMember(RunReporter& reporter, const Folder& folder, const std::string& name,
+                 const std::string& varf, const std::string& source);
+
 // The probe as a yes or no.
 inline bool filexist(RunReporter& reporter, const Folder& folder, const std::string& name,
                      const std::string& varf, const std::string& source) {
@@ -58,8 +72,8 @@ struct FolderScan {
 };
 
 // Probes every catalogue name in `folder`, which `prefix` names, and records
-// each one present with its size. Only a failing size query of a file just
-// found ends the scan.
+// each one present with its size, held open. Only a failing size query of a
+// file just found ends the scan.
 Result<FolderScan> scanFolder(RunReporter& reporter, const Folder& folder,
                               const std::string& prefix, const std::string& source);
 

@@ -26,6 +26,26 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What tells that a file's bytes may have changed while it was held open.
+// The times are in the host's own units.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;  // anything of the file's, its names too
+  std::uint64_t names = 0;   // hard links
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Whether bytes read between the two stamps may be neither the old nor the
+// new ones: the size or the modification time moved, or the change time
+// did while the file kept its names. A file that lost a name (one renamed
+// over it) had its change time moved and nothing of its bytes.
+inline bool changedBetween(const FileStamp& before, const FileStamp& after) {
+  return before.size != after.size || before.modified != after.modified ||
+         (before.changed != after.changed && before.names == after.names);
+}
+
 class File : public ByteSource {
  public:
   // Opens an existing regular file for reading only; never creates one and
@@ -44,6 +64,7 @@ class File : public ByteSource {
   const FileIdentity& identity() const;
 
   Result<std::uint64_t> size() const;
+  Result<FileStamp> stamp() const;
 
   // Reads from `offset` without moving the current position; fewer bytes
   // than asked only at the end.

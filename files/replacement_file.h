@@ -22,6 +22,11 @@ struct ReplacementOptions {
   // Synced before it takes the name, and the folder after, because it
   // replaces a file the user made.
   bool durable = false;
+  // A replaced file hands on its owner and mode only where the run or the
+  // folder's owner owns it. Another user who may write the folder, and
+  // placed the file, may not read what the new bytes came from: the new
+  // file is the run's, as any new file of its own.
+  bool onlyOwnFilesHandOn = false;
 };
 
 class ReplacementFile {
@@ -43,7 +48,8 @@ class ReplacementFile {
   // kPathFileAccess, the kept file too, a file the user may not write
   // kPermissionDenied. A replaced file's permission bits (never its
   // set-user-ID, set-group-ID or sticky bits), and its owner and group
-  // where the run may set them, pass to the new one. A durable file takes
+  // where the run may set them, pass to the new one (see
+  // onlyOwnFilesHandOn). A durable file takes
   // them before its sync, and its name after.
   Status commit();
 

@@ -57,6 +57,16 @@ Result<std::uint64_t> File::size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Result<FileStamp> File::stamp() const {
+  struct stat info {};
+  if (::fstat(descriptorOf(handle_.get()), &info) != 0) return failureFromErrno(errno, path_);
+  auto nanoseconds = [](const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+  };
+  return FileStamp{static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim),
+                   nanoseconds(info.st_ctim), static_cast<std::uint64_t>(info.st_nlink)};
+}
+
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {

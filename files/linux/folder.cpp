@@ -116,23 +116,47 @@ Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relati
 Status Folder::readAsItsOwner() {
   struct stat info {};
   if (::fstat(descriptorOf(handle_.get()), &info) != 0) return failureFromErrno(errno, path_);
-  std::optional<OwnerRights> rights = OwnerRights::of(info);
+  std::optional<OwnerRights> rights = OwnerRights::of(info.st_uid);
   if (rights) owner_ = std::make_shared<const OwnerRights>(std::move(*rights));
   return {};
 }
 
-Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
-  int folder = descriptorOf(handle_.get());
-  if (!owner_) return openForReadingIn(folder, name, subject);
-  AsOwner owner(*owner_);
+namespace {
+
+// `name` opened with the rights of `owner` where there is one.
+Result<File> openAsOwner(const OwnerRights* owner, int folder, const std::string& name,
+                         const std::string& subject) {
+  if (!owner) return openForReadingIn(folder, name, subject);
+  AsOwner as(*owner);
   Result<File> file = openForReadingIn(folder, name, subject);
-  bool judged = owner.taken();
-  owner.giveBack();
+  bool judged = as.taken();
+  as.giveBack();
   if (!file.ok() || judged) return file;
   struct stat reached {};
   if (::fstat(descriptorOf(file->handle()), &reached) != 0) return failureFromErrno(errno, subject);
-  if (!ownerMayRead(*owner_, folder, name, reached)) return makeFailure(kPermissionDenied, subject);
+  if (!ownerMayRead(*owner, folder, name, reached)) return makeFailure(kPermissionDenied, subject);
   return file;
+}
+
+}  // namespace
+
+// Others than the runner may write a folder: whoever placed a link in the
+// way decides, with their own rights, where it may lead.
+Result<File> Folder::openFile(const std::string& name, const std::string& subject) const {
+  int folder = descriptorOf(handle_.get());
+  // A name swapped between the open and the look at its links is opened again.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    BALE_ASSIGN_OR_RETURN(File file, openAsOwner(owner_.get(), folder, name, subject));
+    switch (judgeLinks(folder, name, file.identity())) {
+      case LinksFollowed::kAsPlaced:
+        return file;
+      case LinksFollowed::kRefused:
+        return makeFailure(kPermissionDenied, subject);
+      case LinksFollowed::kMoved:
+        break;
+    }
+  }
+  return makeFailure(kPermissionDenied, subject);
 }
 
 bool Folder::holdsEntry(const std::string& name) const {

@@ -1,6 +1,6 @@
 // Folder on Linux: links inside and out, the walk for kernels without
-// openat2, a folder renamed while held, another user; the contract itself
-// is files/folder_test.cpp.
+// openat2, a folder renamed while held, another user, the user's own links
+// walked again; the contract itself is files/folder_test.cpp.
 #include "files/folder.h"
 #include "files/linux/beneath_walk.h"
 
@@ -116,6 +116,39 @@ TEST_F(BeneathTest, AFolderThatCannotBeEnteredIsAFailure) {
     return entered.ok() ? 0 : numberValue(entered.failure().number);
   });
   EXPECT_EQ(number, numberValue(kPermissionDenied));
+}
+
+// Where a link lies in the way, the way is walked again by hand to tell who
+// placed each link: the user's own links of every shape must still lead
+// where the kernel leads them.
+TEST_F(BeneathTest, OpensTheUsersOwnLinksOfEveryShape) {
+  scratch.write("outside/file.txt", "outside");
+  std::filesystem::create_directory_symlink("outside", scratch.path() / "across");
+  struct Link {
+    const char* name;
+    std::string target;
+    const char* bytes;
+  };
+  const Link links[] = {
+      {"relative", "file.txt", "x"},
+      {"down", "sub/../file.txt", "x"},
+      {"up", "../outside/file.txt", "outside"},
+      {"dots", ".//./sub/..//file.txt", "x"},
+      {"chain", "relative", "x"},
+      {"through", "../across/file.txt", "outside"},
+      {"rooted", scratch / "box/up", "outside"},
+  };
+  for (const Link& link : links) {
+    std::filesystem::create_symlink(link.target, scratch.path() / "box" / link.name);
+  }
+  Folder box = scratch.open("box");
+  for (const Link& link : links) {
+    Result<File> file = box.openFile(link.name, link.name);
+    ASSERT_TRUE(file.ok()) << link.name << ": " << failureReport(file.failure());
+    std::string bytes(16, '\0');
+    bytes.resize(file->readAt(0, {reinterpret_cast<std::uint8_t*>(bytes.data()), 16}).value());
+    EXPECT_EQ(bytes, link.bytes) << link.name;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <utility>
 
 #include "files/linux/descriptors.h"
 
@@ -23,13 +27,13 @@ constexpr uid_t kRoot = 0;
 
 }  // namespace
 
-std::optional<OwnerRights> OwnerRights::of(const struct stat& folder) {
-  if (folder.st_uid == ::geteuid() || folder.st_uid == kRoot) return std::nullopt;
-  OwnerRights rights{folder.st_uid, kNoGroup, {}};
+std::optional<OwnerRights> OwnerRights::of(uid_t user) {
+  if (user == ::geteuid() || user == kRoot) return std::nullopt;
+  OwnerRights rights{user, kNoGroup, {}};
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  while (::getpwuid_r(folder.st_uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+  while (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
          buffer.size() < (std::size_t{1} << 20)) {
     buffer.resize(buffer.size() * 2);
   }
@@ -86,6 +90,116 @@ bool ownerMayRead(const OwnerRights& rights, int folder, const std::string& name
   struct stat entry {};
   return ::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISREG(entry.st_mode) && identityOf(entry) == identityOf(reached);
+}
+
+namespace {
+
+// The kernel's own limit on links followed in one lookup.
+constexpr int kMostLinks = 40;
+
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int opened) : fd(opened) {}
+  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd, other.fd);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A link met on the way: who placed it, the folder it lies in, and the
+// way on from there (its name and what followed it).
+struct LinkOnTheWay {
+  uid_t owner;
+  Descriptor folder;
+  std::string rest;
+};
+
+void putInFront(std::deque<std::string>& parts, const std::string& path) {
+  std::vector<std::string> split;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) split.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  parts.insert(parts.begin(), split.begin(), split.end());
+}
+
+// The way the kernel takes from `folder` through `name`, one component at a
+// time, every link read and followed by hand; none where it cannot be told.
+std::optional<FileIdentity> walk(int folder, const std::string& name,
+                                 std::vector<LinkOnTheWay>& links) {
+  constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+  Descriptor current(name.starts_with('/') ? ::open("/", kLookFlags | O_DIRECTORY)
+                                           : ::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  std::deque<std::string> parts;
+  putInFront(parts, name);
+  int followed = 0;
+  std::vector<char> target(PATH_MAX + 1);
+  while (current.fd >= 0 && !parts.empty()) {
+    std::string part = std::move(parts.front());
+    parts.pop_front();
+    if (part == ".") continue;
+    Descriptor next(::openat(current.fd, part.c_str(), kLookFlags));
+    struct stat info {};
+    if (next.fd < 0 || ::fstat(next.fd, &info) != 0) return std::nullopt;
+    if (!S_ISLNK(info.st_mode)) {
+      current = std::move(next);
+      continue;
+    }
+    ssize_t length = ::readlinkat(next.fd, "", target.data(), target.size());
+    if (++followed > kMostLinks || length <= 0 || length >= static_cast<ssize_t>(target.size())) {
+      return std::nullopt;
+    }
+    std::string rest = part;
+    for (const std::string& after : parts) rest += "/" + after;
+    links.push_back({info.st_uid, Descriptor(::fcntl(current.fd, F_DUPFD_CLOEXEC, 0)), rest});
+    std::string path(target.data(), static_cast<std::size_t>(length));
+    if (path.starts_with('/')) current = Descriptor(::open("/", kLookFlags | O_DIRECTORY));
+    putInFront(parts, path);
+  }
+  struct stat reached {};
+  if (current.fd < 0 || ::fstat(current.fd, &reached) != 0) return std::nullopt;
+  return identityOf(reached);
+}
+
+}  // namespace
+
+LinksFollowed judgeLinks(int folder, const std::string& name, const FileIdentity& reached) {
+  // Most members are no link: one look at the entry tells.
+  struct stat entry {};
+  if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode)) {
+    return identityOf(entry) == reached ? LinksFollowed::kAsPlaced : LinksFollowed::kMoved;
+  }
+  std::vector<LinkOnTheWay> links;
+  std::optional<FileIdentity> end = walk(folder, name, links);
+  if (!end || *end != reached) return LinksFollowed::kMoved;
+  std::optional<uid_t> folderOwner;
+  for (const LinkOnTheWay& link : links) {
+    std::optional<OwnerRights> rights = OwnerRights::of(link.owner);
+    if (!rights) continue;
+    if (!folderOwner) {
+      struct stat info {};
+      if (::fstat(folder, &info) != 0) return LinksFollowed::kRefused;
+      folderOwner = info.st_uid;
+    }
+    if (link.owner == *folderOwner) continue;
+    AsOwner owner(*rights);
+    if (!owner.taken() || link.folder.fd < 0) return LinksFollowed::kRefused;
+    Descriptor followed(
+        ::openat(link.folder.fd, link.rest.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    owner.giveBack();
+    struct stat info {};
+    if (followed.fd < 0) return LinksFollowed::kRefused;
+    if (::fstat(followed.fd, &info) != 0 || identityOf(info) != reached) {
+      return LinksFollowed::kMoved;
+    }
+  }
+  return LinksFollowed::kAsPlaced;
 }
 
 }  // namespace bale

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file.h"
 #include "files/linux/signal_cleanup.h"
 
 namespace bale {
@@ -19,10 +20,10 @@ struct OwnerRights {
   gid_t gid = 0;
   std::vector<gid_t> groups;
 
-  // The rights of the owner of the folder `folder` describes, or nothing
-  // where reading with the run's own rights gives that owner nothing more:
-  // the run is the owner, or the owner is root, who reads everything.
-  static std::optional<OwnerRights> of(const struct stat& folder);
+  // The rights of `user`, or nothing where reading with the run's own
+  // rights gives that user nothing more: the run is that user, or the user
+  // is root, who reads everything.
+  static std::optional<OwnerRights> of(uid_t user);
 };
 
 // The owner's rights taken by this thread for file lookups, where the
@@ -56,5 +57,18 @@ class AsOwner {
 // Group rights are not known here, so they grant nothing.
 bool ownerMayRead(const OwnerRights& rights, int folder, const std::string& name,
                   const struct stat& reached);
+
+enum class LinksFollowed {
+  kAsPlaced,  // each link as its owner could, or no link at all
+  kRefused,   // a link's owner could not, or the run cannot take their rights
+  kMoved,     // the way no longer leads to the file opened
+};
+
+// Whether `name` in `folder`, which the run opened as `reached`, leads
+// there through links each of whose owners could follow it from where it
+// lies, as the kernel's protected_symlinks thinks of a link: as much as its
+// owner may read. A link of the run's, of the folder owner's or of root's
+// asks nothing more.
+LinksFollowed judgeLinks(int folder, const std::string& name, const FileIdentity& reached);
 
 }  // namespace bale

@@ -148,6 +148,13 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
                   AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
     return failureFromErrno(errno, subject);
   }
+  if (options_.onlyOwnFilesHandOn && old.st_uid != ::geteuid()) {
+    struct stat folder {};
+    if (::fstat(descriptorOf(folder_->handle()), &folder) != 0) {
+      return failureFromErrno(errno, subject);
+    }
+    if (old.st_uid != folder.st_uid) return true;
+  }
   int fd = descriptorOf(file_.handle());
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
   // New contents are not the program that set-id bits were given to: only

@@ -75,6 +75,18 @@ Result<std::uint64_t> File::size() const {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+Result<FileStamp> File::stamp() const {
+  HANDLE held = win32Handle(handle());
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandle(held, &info) ||
+      !::GetFileInformationByHandleEx(held, FileBasicInfo, &basic, sizeof basic)) {
+    return failureFromWin32(::GetLastError(), path_);
+  }
+  return FileStamp{(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   basic.LastWriteTime.QuadPart, basic.ChangeTime.QuadPart, info.nNumberOfLinks};
+}
+
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {

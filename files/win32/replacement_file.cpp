@@ -2,8 +2,8 @@
 
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "files/temporary_name.h"
@@ -65,7 +65,8 @@ bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& form
   ULONG bytes = 0;
   std::memcpy(&bytes, buffer.data(), sizeof bytes);
   const auto* path = reinterpret_cast<const wchar_t*>(buffer.data() + sizeof(ULONG));
-  std::size_t length = bytes / sizeof(wchar_t);
+  std::size_t length =
+      std::min<std::size_t>(bytes, buffer.size() - sizeof(ULONG)) / sizeof(wchar_t);
   std::size_t start = length;
   while (start > 0 && path[start - 1] != L'\\') --start;
   auto is = [&](const std::wstring& other) {
