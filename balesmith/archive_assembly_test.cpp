@@ -22,7 +22,7 @@ using testing::patternBytes;
 using testing::RecordingReporter;
 using testing::ScratchFolder;
 
-void appendTo(const std::string& path, const std::string& bytes) {
+[[maybe_unused]] void appendTo(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 

@@ -116,9 +116,9 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheRunEndsAsPartial) {
     for (const std::string& name : c.files) folder.write(name, "d");
     ProgramRun run = runProgram(kBalesmith, {folder.path().string()}, headless());
     EXPECT_EQ(run.exitStatus, 1) << c.what << ": " << run.err;
-    EXPECT_NE(
-        run.err.find("balesmith: Error # 75 : Path/File access error: " + (folder / "car.fce")),
-        std::string::npos)
+    EXPECT_NE(run.err.find("balesmith: Error # 75 : Path/File access error: " +
+                           testing::shownPath(folder / "car.fce")),
+              std::string::npos)
         << run.err;
     ASSERT_GE(run.err.size(), c.lastLine.size());
     EXPECT_EQ(run.err.substr(run.err.size() - c.lastLine.size()), c.lastLine) << c.what;

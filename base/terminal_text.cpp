@@ -8,11 +8,6 @@ namespace bale {
 
 namespace {
 
-// A backslash starts every escape, so a literal one is doubled; not where
-// it separates the folders of every path a user reads, as the host's
-// folder tells the build (files/<host>/CMakeLists.txt).
-constexpr bool kEscapeBackslash = !BALE_BACKSLASH_SEPARATES_FOLDERS;
-
 void appendOctal(std::string& out, unsigned char byte) {
   out += '\\';
   out += static_cast<char>('0' + (byte >> 6));
@@ -54,8 +49,10 @@ std::string escaped(std::string_view text) {
       continue;
     }
     switch (byte) {
+      // It starts every escape: a literal one is doubled, on every host,
+      // also where it separates folders, so that any line reads back.
       case '\\':
-        out += kEscapeBackslash ? "\\\\" : "\\";
+        out += "\\\\";
         break;
       case '\a':
         out += "\\a";

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 namespace bale {
 namespace {
 
 TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
-  // Whether this host's paths have backslashes between their folders.
-  constexpr bool kKept = BALE_BACKSLASH_SEPARATES_FOLDERS;
   struct Case {
     const char* what;
     std::string_view text;
@@ -18,10 +19,11 @@ TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
       {"plain name", "car.fce", "car.fce"},
       {"empty", "", ""},
       {"spaces, quotes and markup", "<h1>\"a b\"</h1> & 'c'", "<h1>\"a b\"</h1> & 'c'"},
-      // Doubled, as it starts every escape; where it separates folders, as
-      // it is.
-      {"backslash", "dash\\car.fce", kKept ? "dash\\car.fce" : "dash\\\\car.fce"},
-      {"an escape already spelt out", "\\033", kKept ? "\\033" : "\\\\033"},
+      // Doubled, as it starts every escape, on every host: names that an
+      // escape spells out stay apart from the bytes it stands for.
+      {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
+      {"an escape already spelt out", "\\033", "\\\\033"},
+      {"a path of Windows", "C:\\cars\\car.viv", "C:\\\\cars\\\\car.viv"},
       {"named controls", "\a\b\f\n\r\t\v", "\\a\\b\\f\\n\\r\\t\\v"},
       {"title and clear screen", "\x1b]0;owned\a\x1b[2J", "\\033]0;owned\\a\\033[2J"},
       {"other controls", "\x01\x1f\x7f", "\\001\\037\\177"},
@@ -43,6 +45,18 @@ TEST(TerminalSafe, EscapesWhatCouldDriveATerminalOrBreakALine) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(terminalSafe(c.text), c.shown) << c.what;
+  }
+}
+
+// Two names that differ print differently: an escape and the bytes it
+// stands for never meet on one line.
+TEST(TerminalSafe, DistinctNamesPrintDistinctly) {
+  const std::pair<std::string_view, std::string_view> pairs[] = {
+      {"a\x83", "a\\203"},          {"x\n", "x\\n"}, {"a\\b", "a\\\\b"}, {"\x1b", "\\033"},
+      {"c\xc2\x85", "c\\302\\205"},
+  };
+  for (auto [one, other] : pairs) {
+    EXPECT_NE(terminalSafe(one), terminalSafe(other)) << terminalSafe(one);
   }
 }
 

@@ -70,6 +70,10 @@ PACKAGES=(
   makepkg
   rpm
   rpmlint
+  # the no-root bundle: the Wayland plugins it carries, and what makes its
+  # libraries find each other
+  qt6-wayland
+  patchelf
 )
 
 missing=()

@@ -32,4 +32,12 @@ ProgramOptions headless(const std::string& folder = {});
 ProgramRun runProgram(const std::string& executable, const std::vector<std::string>& arguments,
                       const ProgramOptions& options = {});
 
+// A path as a program's lines show it: its backslashes, Windows'
+// separators, doubled (the other escapes are the tests' own to spell out).
+inline std::string shownPath(const std::string& path) {
+  std::string shown;
+  for (char c : path) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return shown;
+}
+
 }  // namespace bale::testing

@@ -4,15 +4,19 @@
 // a "\" or "|" byte in the double-byte code pages, so a rule that looked at
 // the bytes would split or refuse them.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/file.h"
+#include "files/win32/system_error.h"
 #include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -275,6 +279,28 @@ TEST(CodePageNames, ANameCutShortIsRefusedAndReplacesNothing) {
   Status status = extractFrom(folder / "car.viv", reporter);
   ASSERT_TRUE(status.ok()) << failureReport(status.failure());
   EXPECT_EQ(testing::readFile(folder.path() / pathOf(whole.utf8)), "member");
+}
+
+// The system's reason in the locale's own language, which a failure line
+// puts in brackets after the subject: without the full stop that closes
+// it, Latin or ideographic.
+TEST(CodePageNames, TheSystemsReasonLosesItsClosingFullStop) {
+  const char* number = std::getenv("BALE_CODE_PAGE");
+  if (!number) GTEST_SKIP() << "run by CTest under a locale of each code page";
+  std::string reason = failureFromWin32(ERROR_FILE_NOT_FOUND, "x").systemMessage;
+  // Wine speaks Japanese and Simplified Chinese with an ideographic stop.
+  const std::map<int, std::string> known = {{932,
+                                             "\u30D5\u30A1\u30A4\u30EB\u304C\u898B"
+                                             "\u3064\u304B\u308A\u307E\u305B\u3093"},
+                                            {936, "\u627E\u4E0D\u5230\u6587\u4EF6"},
+                                            {1252, "File not found"}};
+  if (auto it = known.find(std::atoi(number)); it != known.end()) {
+    EXPECT_EQ(reason, it->second);
+  }
+  ASSERT_FALSE(reason.empty());
+  for (std::string_view stop : {".", "\u3002", "\uFF0E", "\uFF61"}) {
+    EXPECT_FALSE(reason.ends_with(stop)) << reason;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct ArchiveInFolder {
   std::string name;
   bool foldsCase = false;  // the folder takes the name in any letter case
 
-  bool isNamedBy(const std::string& name) const;
+  bool isNamedBy(const std::string& other) const;
 };
 
 // The member's output path, or the failure a run ends with on it, in the

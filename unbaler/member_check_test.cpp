@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "unbaler/member_path.h"
+
 namespace bale {
 namespace {
 
@@ -15,6 +17,8 @@ TEST(CheckMember, RefusesWhatARunRefusesInTheOrderItMeetsIt) {
     bool foldsCase;
     std::optional<FailureNumber> number;  // none: written
   };
+  // Windows refuses a "." component: it would drop the dot.
+  constexpr FailureNumber kThroughDot = kWindowsNames ? kBadFileName : kPathFileAccess;
   const Case cases[] = {
       {"a plain name", {20, 5, "carp.txt"}, false, {}},
       {"a name in a sub-folder", {20, 5, "sub\\car.viv"}, false, {}},
@@ -25,11 +29,11 @@ TEST(CheckMember, RefusesWhatARunRefusesInTheOrderItMeetsIt) {
       {"data past the end", {20, 81, "carp.txt"}, false, kPastEndOfFile},
       {"a refused name past the end", {20, 81, "../a"}, false, kBadFileName},
       {"the archive's name", {20, 5, "car.viv"}, false, kPathFileAccess},
-      {"the archive's name in its folder", {20, 5, "./car.viv"}, false, kPathFileAccess},
+      {"the archive's name in its folder", {20, 5, "./car.viv"}, false, kThroughDot},
       {"the archive's name past the end", {20, 81, "car.viv"}, false, kPastEndOfFile},
       {"another case, where case counts", {20, 5, "CAR.Viv"}, false, {}},
       {"another case, where the folder folds it", {20, 5, "CAR.Viv"}, true, kPathFileAccess},
-      {"another case, through a dot folder", {20, 5, ".\\CAR.VIV"}, true, kPathFileAccess},
+      {"another case, through a dot folder", {20, 5, ".\\CAR.VIV"}, true, kThroughDot},
   };
   for (const Case& c : cases) {
     Result<std::string> path = checkMember(c.entry, 100, {"car.viv", c.foldsCase});

@@ -29,6 +29,7 @@ using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;
+using testing::shownPath;
 
 const std::string kUnbaler = UNBALER_EXECUTABLE;
 
@@ -64,9 +65,9 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
   };
 #ifdef _WIN32
   const Case cases[] = {
-      {folder / "missing.viv",
-       "unbaler: Error # 53 : File not found: " + (folder / "missing.viv") + " (File not found)\n"},
-      {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\up.txt\n"},
+      {folder / "missing.viv", "unbaler: Error # 53 : File not found: " +
+                                   shownPath(folder / "missing.viv") + " (File not found)\n"},
+      {folder / "car.viv", "unbaler: Error # 52 : Bad file name or number: ..\\\\up.txt\n"},
   };
   // Where a display is always there, --desktop shows a box instead.
   const std::vector<std::vector<std::string>> options = {{}};
@@ -93,6 +94,26 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
   }
   EXPECT_EQ(folder.read("ok.txt"), "1");
 }
+
+#ifdef _WIN32
+// A path the system takes as a device, not a file: refused, naming the path
+// as it was given and not the system's "\\.\" for it.
+TEST(UnbalerProgram, ADevicePathIsRefusedAsGiven) {
+  ScratchFolder folder;
+  // Before Windows 11, and under Wine, a device's name counts in any
+  // folder and with any extension.
+  for (const std::string& path : {std::string("NUL"), std::string("CON"), std::string("\\\\.\\NUL"),
+                                  folder / "aux.viv", folder / "com1"}) {
+    ProgramRun run = runProgram(kUnbaler, {path}, headless(folder.path().string()));
+    EXPECT_EQ(run.exitStatus, 1) << path;
+    EXPECT_TRUE(run.err.starts_with(
+        "unbaler: Error # 52 : Bad file name or number: " + shownPath(path) + " ("))
+        << run.err;
+    EXPECT_EQ(run.err.find("\n"), run.err.size() - 1) << run.err;
+  }
+  EXPECT_TRUE(folder.list().empty());
+}
+#endif
 
 TEST(UnbalerProgram, ListsWithoutWriting) {
   ScratchFolder folder;
@@ -131,9 +152,13 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
        kBadFileName},
       {"markup", "<h1>All 34 members extracted</h1>", "<h1>All 34 members extracted</h1>",
        kBadFileName},
-#ifndef _WIN32
+      // Doubled on every host, where it separates folders too: so the name
+      // spelt as an escape and the bytes it stands for print apart.
       {"backslash", "dash\\car.fce", "dash\\\\car.fce"},
-#endif
+      {"an escape spelt out", "a\\203", "a\\\\203"},
+      {"the byte it stands for", "a\x83", "a\\203", kPastEndOfFile, "a\u0192"},
+      {"a newline spelt out", "x\\n", "x\\\\n"},
+      {"a newline", "x\n", "x\\n", kBadFileName},
       {"C1 control", "car\302\2332J.fce", "car\\302\\2332J.fce", kPastEndOfFile,
        "car\u00C2\u203A2J.fce"},
       {"invalid UTF-8", "car\xff\xfe.fce", "car\\377\\376.fce", kPastEndOfFile,
@@ -240,7 +265,7 @@ TEST(UnbalerProgram, MembersClaimingMoreThanAnArchiveHoldsAreRefusedBeforeAnyWri
     if (c.refused) {
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.err, "unbaler: Error # 5 : Invalid procedure call or argument: " +
-                             (folder / "shared.viv") + ": its members claim " + claimed +
+                             shownPath(folder / "shared.viv") + ": its members claim " + claimed +
                              " bytes, more than an archive holds (16777215)\n");
       EXPECT_EQ(folder.list(), std::vector<std::string>{"shared.viv"});
       EXPECT_NE(list.err.find("warning: the members claim " + claimed + " bytes"),

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # reproducible_test.sh deb SOURCE FIRST WORK
 # reproducible_test.sh windows SOURCE WORK FIRST
+# reproducible_test.sh bundle SOURCE FIRST BUILD WORK
 # Builds what is shipped again from SOURCE in other folders of WORK, later,
 # with SOURCE_DATE_EPOCH from the last commit (release_build.sh), and wants
 # the same bytes: the Debian packages against those release_build.sh made
 # in FIRST, with the programs and module behind them; the Windows exes,
 # installer and zip against those of the `windows` preset's build folder
-# FIRST, which the suite has built already. A difference is shown by
-# diffoscope.
+# FIRST, which the suite has built already; the no-root bundle made from
+# BUILD (the second Debian build's folder) against the one bundle_test.sh
+# made in FIRST from the first. A difference is shown by diffoscope.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -69,8 +71,15 @@ case $kind in
     extras=$(zipinfo -v "$zip" | grep 'length of extra field' | grep -cv ' 0 bytes$' || true)
     [ "$extras" -eq 0 ] || fail "$extras members of the zip carry extra fields"
     ;;
+  bundle)
+    first=$3 build=$(echo "$4"/baletools/obj-*) second=$5/bundle-again
+    bash "$source/scripts/bundle.sh" "$second" "$build" >/dev/null || fail "the second bundle failed"
+    for bundle in "$first"/*.tar.gz; do
+      compare "$bundle" "$second/$(basename "$bundle")"
+    done
+    ;;
   *)
-    fail "deb or windows, not '$kind'"
+    fail "deb, windows or bundle, not '$kind'"
     ;;
 esac
 echo "built in $((SECONDS - started)) s"

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "files/win32/wide.h"
 
 namespace bale {
@@ -46,7 +48,32 @@ constexpr Mapping kMappings[] = {
     {ERROR_NO_UNICODE_TRANSLATION, kBadFileName},
 };
 
+// What ends a sentence in the languages Windows speaks, the Latin one
+// first: the messages of some end in one of the others.
+constexpr std::wstring_view kFullStops =
+    L".\u3002\uFF0E\uFF61"  // ideographic, fullwidth, halfwidth ideographic
+    L"\u0964\u06D4\u0589"   // Devanagari danda, Arabic, Armenian
+    L"\u1362\u104B\u17D4"   // Ethiopic, Myanmar, Khmer
+    L"\u1803";              // Mongolian
+
+constexpr std::wstring_view kClosingSpace = L"\r\n\t \u00A0\u3000";
+
 }  // namespace
+
+std::wstring withoutClosingStop(std::wstring text) {
+  auto dropSpace = [&] {
+    while (!text.empty() && kClosingSpace.find(text.back()) != std::wstring_view::npos) {
+      text.pop_back();
+    }
+  };
+  dropSpace();
+  // One stop: an ellipsis keeps the rest of its dots.
+  if (!text.empty() && kFullStops.find(text.back()) != std::wstring_view::npos) {
+    text.pop_back();
+    dropSpace();
+  }
+  return text;
+}
 
 FailureNumber failureNumberOfWin32(unsigned long error) {
   for (const Mapping& mapping : kMappings) {
@@ -60,12 +87,9 @@ std::string win32Message(unsigned long error) {
   DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring wide = length && text ? std::wstring(text, length) : std::wstring();
+  std::wstring wide =
+      withoutClosingStop(length && text ? std::wstring(text, length) : std::wstring());
   if (text) ::LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ' ||
-                           wide.back() == L'.')) {
-    wide.pop_back();
-  }
   std::optional<std::string> message = narrow(wide);
   if (!message || message->empty()) return "error " + std::to_string(error);
   return *message;

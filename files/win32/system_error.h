@@ -17,4 +17,8 @@ FailureNumber failureNumberOfWin32(unsigned long error);
 // The system's message for `error`, one line, in UTF-8.
 std::string win32Message(unsigned long error);
 
+// A message without what closes it: line ends, spaces and one full stop
+// of its language, whatever the script.
+std::wstring withoutClosingStop(std::wstring text);
+
 }  // namespace bale

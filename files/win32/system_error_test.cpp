@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "files/win32/wide.h"
+
 namespace bale {
 namespace {
 
@@ -29,6 +31,34 @@ TEST(Win32Error, EachErrorHasItsFailure) {
     EXPECT_EQ(failure.subject, "car.fce");
     EXPECT_FALSE(failure.systemMessage.empty()) << c.error;
     EXPECT_EQ(failure.systemMessage.find('\n'), std::string::npos) << "one line: " << c.error;
+  }
+}
+
+// A reason follows the subject inside brackets: the full stop that closes
+// it in the system's language goes, whatever the script, and only that.
+TEST(Win32Error, AReasonLosesItsClosingFullStopInEveryScript) {
+  struct Case {
+    const wchar_t* message;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {L"File not found.\r\n", L"File not found"},
+      {L"\u30D5\u30A1\u30A4\u30EB\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093\u3002\r\n",
+       L"\u30D5\u30A1\u30A4\u30EB\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093"},
+      {L"\u627E\u4E0D\u5230\u6587\u4EF6\uFF0E", L"\u627E\u4E0D\u5230\u6587\u4EF6"},
+      {L"\uFF8C\uFF67\uFF72\uFF99\uFF61 ", L"\uFF8C\uFF67\uFF72\uFF99"},
+      {L"\u092B\u093C\u093E\u0907\u0932 \u0928\u0939\u0940\u0902\u0964\r\n",
+       L"\u092B\u093C\u093E\u0907\u0932 \u0928\u0939\u0940\u0902"},
+      {L"\u0627\u0644\u0645\u0644\u0641\u06D4", L"\u0627\u0644\u0645\u0644\u0641"},
+      {L"\u0586\u0561\u0575\u056C\u0589", L"\u0586\u0561\u0575\u056C"},
+      {L"\u1348\u12ED\u120D\u1362", L"\u1348\u12ED\u120D"},
+      {L"Wait...\r\n", L"Wait.."},
+      {L"Version 1.2", L"Version 1.2"},
+      {L"\u3002\r\n", L""},
+      {L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withoutClosingStop(c.message), c.reason) << narrow(c.message).value_or("?");
   }
 }
 

@@ -170,7 +170,7 @@ TEST(Win32Frame, WhatNoBoxCanShowGoesToStandardError) {
   desktop.errorBox("Error # 75 : Path/File access error", "Balesmith", "dash.fce");
   std::cerr.rdbuf(standardError);
   EXPECT_EQ(lines.str(),
-            "unbaler: Error # 52 : Bad file name or number: ..\\x\n"
+            "unbaler: Error # 52 : Bad file name or number: ..\\\\x\n"
             "unbaler: Error # 75 : Path/File access error: dash.fce\n");
 }
 

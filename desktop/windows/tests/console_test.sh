@@ -15,7 +15,10 @@ make_archive "$scratch/refused.viv" carp.txt "made-up text" '..\x' "outside"
 listing="      49       12 carp.txt
       61       13 car.fce"
 unbaler=$(winepath -w "$bin/unbaler.exe")
+# A box shows a name as it is; a line doubles its backslashes, so that no
+# two names print alike.
 refused='Error # 52 : Bad file name or number: ..\x'
+refused_line='Error # 52 : Bad file name or number: ..\\x'
 
 # run COMMAND...: stdout, stderr (CR dropped) and status of one run.
 run() {
@@ -45,9 +48,9 @@ for shell in direct cmd; do
   on $shell --list 'Q:\car.viv'
   expect 0 "$listing" ""
   on $shell 'Q:\missing.viv'
-  expect 1 "" 'unbaler: Error # 53 : File not found: Q:\missing.viv (File not found)'
+  expect 1 "" 'unbaler: Error # 53 : File not found: Q:\\missing.viv (File not found)'
   on $shell 'Q:\refused.viv'
-  expect 1 "" "unbaler: $refused"
+  expect 1 "" "unbaler: $refused_line"
 done
 
 # With no desktop at all (Wine with no display): started without a path,
@@ -61,7 +64,7 @@ for program in unbaler balesmith; do
     || fail "$program with no desktop: status $status, stderr '$err'"
 done
 run env -u DISPLAY wine "$bin/unbaler.exe" --desktop 'Q:\refused.viv'
-expect 1 "" "unbaler: $refused"
+expect 1 "" "unbaler: $refused_line"
 
 # A listing whose standard output is closed fails with the system's reason.
 status=0
@@ -103,7 +106,7 @@ in_console 'Q:\é\car.viv'
 [ "$status" -eq 0 ] && [ -z "$out" ] || fail "the console shows '$out' after a run, status $status"
 in_console 'Q:\é\missing.viv'
 [ "$status" -eq 1 ] \
-  && [ "$out" = 'unbaler: Error # 53 : File not found: Q:\é\missing.viv (File not found)' ] \
+  && [ "$out" = 'unbaler: Error # 53 : File not found: Q:\\é\\missing.viv (File not found)' ] \
   || fail "the console shows '$out' after a failing run, status $status"
 
 # explorer_start KEEP_CONSOLE: starts unbaler on refused.viv as Explorer

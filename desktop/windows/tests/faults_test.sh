@@ -118,7 +118,8 @@ case $fault in
           expect_file "$folder/real/x" "made-up data"
           ;;
         *)
-          [ "$status" -eq 1 ] && [ "$err" = "unbaler: Error # 75 : Path/File access error: $member" ] \
+          [ "$status" -eq 1 ] \
+            && [ "$err" = "unbaler: Error # 75 : Path/File access error: ${member//\\/\\\\}" ] \
             || fail "$member: status $status, stderr '$err'"
           ;;
       esac
@@ -176,7 +177,7 @@ PY
     if [ "$status" -eq 0 ]; then
       expect_file "$folder/link/b/last" "made-up last"
     else
-      [ "$status" -eq 1 ] && [ "$err" = 'unbaler: Error # 75 : Path/File access error: a\b\last' ] \
+      [ "$status" -eq 1 ] && [ "$err" = 'unbaler: Error # 75 : Path/File access error: a\\b\\last' ] \
         || fail "status $status, stderr '$err'"
       [ ! -e "$folder/link/b/last" ] || fail "last was written, and the run failed"
     fi

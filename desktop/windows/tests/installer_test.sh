@@ -7,7 +7,8 @@
 # them, and a silent uninstall that leaves no file and no registry value
 # behind and gives .viv back to the other program. Then the same with no
 # association before, and with one that another program took over after
-# the install. The zip is unpacked and run as it is.
+# the install. Then an install and an uninstall run by hand, page by page,
+# with screenshots. The zip is unpacked and run as it is.
 set -euo pipefail
 build=$(cd "$1" && pwd) winpoke=$(realpath "$2") version=$3 shots=$4
 source "$(dirname "$0")/lib.sh"
@@ -107,6 +108,18 @@ classes='HKLM\Software\Classes'
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\baletools'
 menu='ProgramData/Microsoft/Windows/Start Menu/Programs/baletools'
 
+# expect_installed WHICH: the files an install adds, and no others.
+expect_installed() {
+  local added
+  added=$(comm -13 "$scratch/files.before" <(files) | tr '\n' '|')
+  [ "$added" = "./Program Files/baletools|./Program Files/baletools/LICENSE.txt|\
+./Program Files/baletools/README.txt|\
+./Program Files/baletools/Uninstall.exe|./Program Files/baletools/bin|\
+./Program Files/baletools/bin/balesmith.exe|./Program Files/baletools/bin/unbaler.exe|\
+./$menu|./$menu/Balesmith.lnk|./$menu/Unbaler.lnk|./$menu/Uninstall.lnk|" ] \
+    || fail "$1 added: $added"
+}
+
 # Another program had .viv before: its type, with its own verb.
 wine reg add "$classes\\.viv" /ve /d other.viv /f >/dev/null 2>&1
 wine reg add "$classes\\other.viv\\shell\\open\\command" /ve /d '"C:\Other\other.exe" "%1"' /f \
@@ -119,13 +132,7 @@ registry >"$scratch/registry.before"
 for round in first second; do
   [ "$round" = first ] || wine reg add "$uninstall" /v Leftover /d 1 /f >/dev/null 2>&1
   wine "$setup" /S || fail "the $round silent install failed"
-  added=$(comm -13 "$scratch/files.before" <(files) | tr '\n' '|')
-  [ "$added" = "./Program Files/baletools|./Program Files/baletools/LICENSE.txt|\
-./Program Files/baletools/README.txt|\
-./Program Files/baletools/Uninstall.exe|./Program Files/baletools/bin|\
-./Program Files/baletools/bin/balesmith.exe|./Program Files/baletools/bin/unbaler.exe|\
-./$menu|./$menu/Balesmith.lnk|./$menu/Unbaler.lnk|./$menu/Uninstall.lnk|" ] \
-    || fail "the $round install added: $added"
+  expect_installed "the $round install"
 done
 [ -z "$(query "$uninstall" /v Leftover)" ] || fail "the second install left the first in place"
 for program in unbaler balesmith; do
@@ -212,4 +219,72 @@ expect_value 'HKCR\.viv' "" third.viv
 wine reg delete "$classes\\.viv" /f >/dev/null 2>&1
 tries=5 until_says "" leftovers
 
-echo "installer, association, uninstaller and zip behaved"
+# Run as a user would, not silently. The installer and the uninstaller
+# wear the programs' icon; each page has the project's name and version at
+# its foot (where the packager's tool names itself by default), no stock
+# header picture, and art of the project's own: the folder's page first,
+# with no Back, then the install, then the end, which offers the README.
+readonly id_next=0x0001 id_back=0x0003 id_branding=0x0404 id_header_image=0x0416 id_folder=0x03fb \
+  id_page_title=0x040d id_end_title=0x04b1 id_readme=0x04b3
+branding="baletools $version"
+# The icon's images in a Windows program's resources, one checksum a line.
+icon_images() {
+  local icons
+  icons=$(mktemp -d "$scratch/icon.XXXXXX")
+  if [[ $1 == *.ico ]]; then cp "$1" "$icons/group.ico"; else wrestool -x -t 14 "$1" >"$icons/group.ico"; fi
+  icotool -x -o "$icons" "$icons/group.ico" && (cd "$icons" && rm group.ico && md5sum -- * | sort)
+}
+expect_own_icon() {
+  [ "$(icon_images "$1")" = "$(icon_images "$build/unbaler/unbaler.ico")" ] \
+    || fail "$(basename "$1") does not wear unbaler's icon"
+}
+# pixels FILE COLOUR: how many pixels of a screenshot are exactly COLOUR.
+pixels() {
+  convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+# expect_face TITLE SHOT: the window's foot says the project's name, it
+# has no header picture, and it is kept as SHOT.
+expect_face() {
+  local foot
+  foot=$(poke text "$1" "$id_branding")
+  [ "$foot" = "$branding" ] || fail "'$1' says '$foot' at its foot, not '$branding'"
+  ! poke list "$1" | grep -q "^$id_header_image " || fail "'$1' has a header picture"
+  shot "$1" "$2"
+}
+expect_own_icon "$setup"
+setup_title="baletools Setup " uninstall_title="baletools Uninstall "
+launch "$scratch" "$setup"
+wait_box "$setup_title"
+until_says "C:\Program Files\baletools" poke text "$setup_title" "$id_folder"
+expect_face "$setup_title" installer-folder
+poke list "$setup_title" | grep -q "^$id_back Button .*(hidden)\$" || fail "the first page has Back"
+[ "$(poke text "$setup_title" "$id_next")" = "&Install" ] || fail "the folder's page does not install"
+# The header shows the installer's icon: the green of unbaler's arrow.
+[ "$(pixels "$shots/installer-folder.png" '#2e8b3a')" -gt 20 ] \
+  || fail "the folder's page shows no icon of the project's"
+poke press "$setup_title" "$id_next"
+until_says "Completing baletools Setup" poke text "$setup_title" "$id_end_title"
+[ "$(poke text "$setup_title" "$id_readme")" = "Show the README" ] || fail "no README offered"
+expect_face "$setup_title" installer-finish
+# The side art is the project's own, drawn on its own ground colour.
+[ "$(pixels "$shots/installer-finish.png" '#f4ecd8')" -gt 20000 ] \
+  || fail "the last page's art is not the project's"
+poke press "$setup_title" "$id_next"
+finish 0
+[ -z "$(poke top)" ] || fail "a window is left after Finish: $(poke top)"
+expect_installed "the install run by hand"
+expect_own_icon "$c/Program Files/baletools/Uninstall.exe"
+
+# The uninstaller starts a copy of itself and returns at once.
+wine "$installed\Uninstall.exe" || fail "the uninstaller did not start"
+wait_box "$uninstall_title"
+expect_face "$uninstall_title" uninstaller-confirm
+poke press "$uninstall_title" "$id_next"
+until_says "Uninstallation Complete" poke text "$uninstall_title" "$id_page_title"
+expect_face "$uninstall_title" uninstaller-done
+poke press "$uninstall_title" "$id_next"
+until_says "" file_leftovers
+tries=5 until_says "" leftovers
+
+echo "installer, association, uninstaller and zip behaved; screenshots in $shots"
