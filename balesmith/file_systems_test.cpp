@@ -255,6 +255,7 @@ TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
 TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
   if (!traits().fuse) GTEST_SKIP() << "outputs here have no name until they are complete";
   std::vector<testing::TestMember> members;
+  members.reserve(24);
   for (int i = 0; i < 24; ++i) {
     members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(std::size_t{256} * 1024, i)});
   }
@@ -373,6 +374,7 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     fs::remove_all(folder_);
     fs::create_directory(folder_);
     std::vector<testing::TestMember> members;
+    members.reserve(static_cast<std::size_t>(c.before) + 2);
     for (int i = 0; i < c.before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
     members.push_back({c.member, "the member"});
     members.push_back({"after.txt", "after"});

@@ -9,6 +9,6 @@
 
 namespace bale {
 
-Status runExtraction(const SourcePick& source, RunReporter& reporter);
+Status runExtraction(const SourcePick& pick, RunReporter& reporter);
 
 }  // namespace bale
