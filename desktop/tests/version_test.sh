@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # version_test.sh SOURCE VERSION UNBALER BALESMITH METAINFO...
 # The version set in CMake is the one CHANGELOG.md, debian/changelog and the
-# RPM spec's %changelog begin with, the Arch PKGBUILD and the spec package,
+# RPM recipe's %changelog begin with, the Arch PKGBUILD and the RPM package,
 # the programs report and the AppStream metadata releases; the three
 # changelogs hold the same releases, dates and items, in the same order.
 # CHANGELOG.md's "Unreleased" section is not a release yet and is skipped.
@@ -57,7 +57,7 @@ rpm_releases() {
     /^  / { entry = entry " " $0 }
     END { flush() }' | tr -s ' '
 }
-spec=$source/packaging/rpm/baletools.spec
+rpm_recipe=$source/packaging/rpm/baletools.spec
 markdown=$(markdown_releases "$source/CHANGELOG.md")
 [ -n "$markdown" ] || fail "CHANGELOG.md holds no release"
 for changelog in "debian/changelog debian" "packaging/rpm/baletools.spec rpm"; do
@@ -71,8 +71,8 @@ read -r newest date _ <<<"$markdown"
 [ "$newest" = "$version" ] || fail "CHANGELOG.md begins with $newest, CMake says $version"
 debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 [ "$debian_version" = "$version" ] || fail "debian/changelog says $debian_version, CMake says $version"
-spec_version=$(sed -n 's/^Version: *//p' "$spec")
-[ "$spec_version" = "$version" ] || fail "baletools.spec says $spec_version, CMake says $version"
+rpm_version=$(sed -n 's/^Version: *//p' "$rpm_recipe")
+[ "$rpm_version" = "$version" ] || fail "baletools.spec says $rpm_version, CMake says $version"
 pkgver=$(sed -n 's/^pkgver=//p' "$source/packaging/arch/PKGBUILD")
 [ "$pkgver" = "$version" ] || fail "the PKGBUILD says $pkgver, CMake says $version"
 
