@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "files/linux/descriptors.h"
+#include "files/owned_handle.h"
 
 namespace bale {
 
@@ -97,24 +98,16 @@ namespace {
 // The kernel's own limit on links followed in one lookup.
 constexpr int kMostLinks = 40;
 
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int opened) : fd(opened) {}
-  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd, other.fd);
-    return *this;
-  }
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+// The descriptor an owned handle holds, -1 where none.
+int fdOf(const OwnedHandle& handle) {
+  return descriptorOf(handle.get());
+}
 
 // A link met on the way: who placed it, the folder it lies in, and the
 // way on from there (its name and what followed it).
 struct LinkOnTheWay {
   uid_t owner;
-  Descriptor folder;
+  OwnedHandle folder;
   std::string rest;
 };
 
@@ -134,36 +127,36 @@ void putInFront(std::deque<std::string>& parts, const std::string& path) {
 std::optional<FileIdentity> walk(int folder, const std::string& name,
                                  std::vector<LinkOnTheWay>& links) {
   constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-  Descriptor current(name.starts_with('/') ? ::open("/", kLookFlags | O_DIRECTORY)
-                                           : ::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  OwnedHandle current(name.starts_with('/') ? ::open("/", kLookFlags | O_DIRECTORY)
+                                            : ::fcntl(folder, F_DUPFD_CLOEXEC, 0));
   std::deque<std::string> parts;
   putInFront(parts, name);
   int followed = 0;
   std::vector<char> target(PATH_MAX + 1);
-  while (current.fd >= 0 && !parts.empty()) {
+  while (current.open() && !parts.empty()) {
     std::string part = std::move(parts.front());
     parts.pop_front();
     if (part == ".") continue;
-    Descriptor next(::openat(current.fd, part.c_str(), kLookFlags));
+    OwnedHandle next(::openat(fdOf(current), part.c_str(), kLookFlags));
     struct stat info {};
-    if (next.fd < 0 || ::fstat(next.fd, &info) != 0) return std::nullopt;
+    if (!next.open() || ::fstat(fdOf(next), &info) != 0) return std::nullopt;
     if (!S_ISLNK(info.st_mode)) {
       current = std::move(next);
       continue;
     }
-    ssize_t length = ::readlinkat(next.fd, "", target.data(), target.size());
+    ssize_t length = ::readlinkat(fdOf(next), "", target.data(), target.size());
     if (++followed > kMostLinks || length <= 0 || length >= static_cast<ssize_t>(target.size())) {
       return std::nullopt;
     }
     std::string rest = part;
     for (const std::string& after : parts) rest += "/" + after;
-    links.push_back({info.st_uid, Descriptor(::fcntl(current.fd, F_DUPFD_CLOEXEC, 0)), rest});
+    links.push_back({info.st_uid, OwnedHandle(::fcntl(fdOf(current), F_DUPFD_CLOEXEC, 0)), rest});
     std::string path(target.data(), static_cast<std::size_t>(length));
-    if (path.starts_with('/')) current = Descriptor(::open("/", kLookFlags | O_DIRECTORY));
+    if (path.starts_with('/')) current = OwnedHandle(::open("/", kLookFlags | O_DIRECTORY));
     putInFront(parts, path);
   }
   struct stat reached {};
-  if (current.fd < 0 || ::fstat(current.fd, &reached) != 0) return std::nullopt;
+  if (!current.open() || ::fstat(fdOf(current), &reached) != 0) return std::nullopt;
   return identityOf(reached);
 }
 
@@ -189,13 +182,13 @@ LinksFollowed judgeLinks(int folder, const std::string& name, const FileIdentity
     }
     if (link.owner == *folderOwner) continue;
     AsOwner owner(*rights);
-    if (!owner.taken() || link.folder.fd < 0) return LinksFollowed::kRefused;
-    Descriptor followed(
-        ::openat(link.folder.fd, link.rest.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!owner.taken() || !link.folder.open()) return LinksFollowed::kRefused;
+    OwnedHandle followed(::openat(fdOf(link.folder), link.rest.c_str(),
+                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     owner.giveBack();
     struct stat info {};
-    if (followed.fd < 0) return LinksFollowed::kRefused;
-    if (::fstat(followed.fd, &info) != 0 || identityOf(info) != reached) {
+    if (!followed.open()) return LinksFollowed::kRefused;
+    if (::fstat(fdOf(followed), &info) != 0 || identityOf(info) != reached) {
       return LinksFollowed::kMoved;
     }
   }
