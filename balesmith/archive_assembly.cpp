@@ -26,7 +26,7 @@ Status appendMember(RunReporter& reporter, const FoundMember& member, File& arch
 }  // namespace
 
 Status assembleArchive(RunReporter& reporter, const Folder& folder,
-                       const std::vector<FoundMember>& found) {
+                       const std::vector<FoundMember>& found, bool verbose) {
   std::vector<PlannedMember> planned;
   planned.reserve(found.size());
   for (const FoundMember& member : found) {
@@ -46,8 +46,10 @@ Status assembleArchive(RunReporter& reporter, const Folder& folder,
                                                 {.durable = true, .onlyOwnFilesHandOn = true}));
   BALE_RETURN_IF_FAILED(
       archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
-  for (const FoundMember& member : found) {
-    BALE_RETURN_IF_FAILED(appendMember(reporter, member, archive.file()));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    BALE_RETURN_IF_FAILED(appendMember(reporter, found[i], archive.file()));
+    // A catalogue name, safe on any terminal.
+    if (verbose) reporter.output(planned[i].name);
   }
   return archive.commit();
 }

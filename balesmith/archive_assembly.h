@@ -17,8 +17,9 @@ inline constexpr char kArchiveName[] = "car.viv";
 // name only when complete and synced. Each member is copied from the file
 // the scan holds open, whatever its name leads to by then; one that shrank
 // (kPastEndOfFile), or grew or was written to otherwise (kPathFileAccess),
-// ends the run with the old archive kept.
+// ends the run with the old archive kept. `verbose` outputs each member's
+// name once it is packed.
 Status assembleArchive(RunReporter& reporter, const Folder& folder,
-                       const std::vector<FoundMember>& found);
+                       const std::vector<FoundMember>& found, bool verbose = false);
 
 }  // namespace bale

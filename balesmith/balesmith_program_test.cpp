@@ -82,6 +82,34 @@ TEST(BalesmithProgram, AFileNamesItsFolderAndTheArchiveLandsThere) {
   EXPECT_EQ(list.err, "");
 }
 
+// -v names each member on stdout once it is packed, in the archive's order;
+// one left out is not named, and a desktop run names none.
+TEST(BalesmithProgram, VerboseNamesEachMemberAsItIsPacked) {
+  ScratchFolder folder;
+  folder.write("car.fce", "f");
+  folder.write("carp.txt", "p");
+  // Named like a member, a folder cannot be read: it is left out.
+  std::filesystem::create_directory(folder.path() / "dash.fce");
+  ProgramRun run = runProgram(kBalesmith, {"-v", folder.path().string()}, headless());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "carp.txt\ncar.fce\n");
+  EXPECT_NE(run.err.find("dash.fce"), std::string::npos) << run.err;
+
+  std::filesystem::remove(folder.path() / "dash.fce");
+  run = runProgram(kBalesmith, {"--verbose", folder.path().string()}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "carp.txt\ncar.fce\n");
+
+#ifndef _WIN32
+  // Windows' boxes would share the one desktop of the tests that show windows.
+  testing::ProgramOptions onTheDesktop = headless();
+  onTheDesktop.setEnv["QT_QPA_PLATFORM"] = "offscreen";
+  run = runProgram(kBalesmith, {"--desktop", "-v", folder.path().string()}, onTheDesktop);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+#endif
+}
+
 TEST(BalesmithProgram, NoMemberMeansNoArchiveAndOneLine) {
   ScratchFolder folder;
   folder.write("readme.txt", "x");

@@ -16,7 +16,8 @@ std::string leftOutLine(int count) {
 
 }  // namespace
 
-Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source) {
+Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
+                            const BuildSwitches& switches) {
   // car.viv lands in this folder, where its owner may read it: what its
   // members' links lead to is read only as far as that owner could.
   BALE_RETURN_IF_FAILED(pick.folder->readAsItsOwner());
@@ -29,7 +30,7 @@ Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::
     reporter.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
                   "; no archive written");
   } else {
-    BALE_RETURN_IF_FAILED(assembleArchive(reporter, folder, scan.found));
+    BALE_RETURN_IF_FAILED(assembleArchive(reporter, folder, scan.found, switches.verbose));
   }
   if (scan.leftOut == 0) return Completion::kWhole;
   reporter.note(leftOutLine(scan.leftOut));

@@ -6,9 +6,15 @@
 
 namespace bale {
 
+// What the run's switches turned on.
+struct BuildSwitches {
+  bool verbose = false;  // each member's name as output, once it is packed
+};
+
 // Partial when a catalogue file was there but could not be read: the
 // archive is written from the others and a last line says how many.
 // Probe boxes are titled `source`.
-Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source);
+Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
+                            const BuildSwitches& switches = {});
 
 }  // namespace bale

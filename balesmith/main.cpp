@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "balesmith/balesmith_design.h"
 #include "balesmith/build_run.h"
 #include "frame/program_main.h"
@@ -5,7 +7,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: balesmith [--desktop] [PATH]\n"
+    "Usage: balesmith [--desktop] [--verbose] [PATH]\n"
     "Builds car.viv from the catalogue's member files found in one folder:\n"
     "the folder of PATH when it is a file, PATH itself when it is a folder.\n"
     "car.viv is written into that folder. With no PATH, an open-file dialog\n"
@@ -14,6 +16,7 @@ constexpr char kUsage[] =
     "Options:\n"
     "      --desktop  with PATH: report failures and unreadable members in\n"
     "                 message boxes, as on the desktop, when a display is there\n"
+    "  -v, --verbose  print each member's name once it is packed\n"
     "  -h, --help     show this help\n"
     "      --version  show the version\n"
     "\n"
@@ -29,9 +32,14 @@ bale::ProgramEntry balesmithEntry() {
   entry.command = "balesmith";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [name = entry.design.name](bale::SourcePick& source, bale::RunReporter& reporter) {
-    return bale::runBuild(source, reporter, name);
+  auto switches = std::make_shared<bale::BuildSwitches>();
+  entry.run = [name = entry.design.name, switches](bale::SourcePick& source,
+                                                   bale::RunReporter& reporter) {
+    return bale::runBuild(source, reporter, name, *switches);
   };
+  entry.options = {{.longName = "--verbose", .shortName = "-v", .turnOn = [switches] {
+                      switches->verbose = true;
+                    }}};
   return entry;
 }
 

@@ -46,7 +46,11 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments,
     } else if (argument == "--desktop") {
       invocation.desktop = true;
     } else if (const ProgramOption* option = optionNamed(options, argument)) {
-      chosen = option;
+      if (option->job) {
+        chosen = option;
+      } else {
+        invocation.switches.push_back(option);
+      }
     } else {
       return usageError("unknown option '" + terminalSafe(argument) + "'");
     }

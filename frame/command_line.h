@@ -13,22 +13,26 @@
 
 namespace bale {
 
-// One program's own option: it asks for a job of that program on the one
-// path, done in place of the run and reported on the terminal.
+// One program's own option, of one of two kinds. A job is done in place of
+// the run, on the one path, and reported on the terminal; of several, the
+// last given wins. A switch is turned on before the run (or a job) starts,
+// for it to read.
 struct ProgramOption {
-  std::string longName;     // "--list"
-  std::string shortName;    // "-l", or empty
-  std::string withoutPath;  // the usage error when no path is given
-  std::function<Status(const std::string& path, RunReporter& reporter)> job;
+  std::string longName = {};     // "--list"
+  std::string shortName = {};    // "-l", or empty
+  std::string withoutPath = {};  // a job's usage error when no path is given
+  std::function<Status(const std::string& path, RunReporter& reporter)> job = {};
+  std::function<void()> turnOn = {};  // a switch's, where `job` is empty
 };
 
 struct Invocation {
   enum class Action { kDialogRun, kPathRun, kOption, kHelp, kVersion, kUsageError };
   Action action = Action::kDialogRun;
   std::string path;
-  std::string error;                      // for kUsageError
-  bool desktop = false;                   // a path run that reports in boxes when it can
-  const ProgramOption* option = nullptr;  // for kOption, one of the program's table
+  std::string error;                           // for kUsageError
+  bool desktop = false;                        // a path run that reports in boxes when it can
+  const ProgramOption* option = nullptr;       // for kOption, one of the program's table
+  std::vector<const ProgramOption*> switches;  // to turn on, whatever the action
 };
 
 // --desktop PATH asks for boxes instead of lines on stderr, for launchers

@@ -10,9 +10,13 @@ namespace {
 
 using Action = Invocation::Action;
 
-// A program's own option as the parser meets it; what its job does is the
-// program's matter.
-const std::vector<ProgramOption> kOwnOptions = {{"--count", "-c", "--count needs a file", {}}};
+// A program's own options as the parser meets them, a job and a switch;
+// what they do is the program's matter.
+const std::vector<ProgramOption> kOwnOptions = {
+    {"--count", "-c", "--count needs a file",
+     [](const std::string&, RunReporter&) { return Status(); }},
+    {.longName = "--loud", .shortName = "-L", .turnOn = [] {}}};
+const ProgramOption* const kLoud = &kOwnOptions[1];
 const std::vector<ProgramOption> kNoOwnOptions;
 
 struct Case {
@@ -22,6 +26,7 @@ struct Case {
   Action action;
   std::string path;
   std::string errorPart;  // a piece the usage error must hold
+  std::vector<const ProgramOption*> switches = {};
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -37,6 +42,7 @@ TEST_P(CommandLineTest, ParsesTheArguments) {
   EXPECT_EQ(invocation.action, c.action);
   EXPECT_EQ(invocation.path, c.path);
   EXPECT_EQ(invocation.option, c.action == Action::kOption ? &kOwnOptions[0] : nullptr);
+  EXPECT_EQ(invocation.switches, c.switches);
   if (c.action == Action::kUsageError) {
     EXPECT_NE(invocation.error.find(c.errorPart), std::string::npos) << invocation.error;
   } else {
@@ -81,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OddNameAfterDashDash", {"--", "-odd"}, false, Action::kPathRun, "-odd", ""},
         Case{"OptionsEndForGood", {"--", "--help"}, false, Action::kPathRun, "--help", ""},
         Case{"OwnOptionThenOddName", {"--count", "--", "-odd"}, true, Action::kOption, "-odd", ""},
-        Case{"DashDashAlone", {"--"}, false, Action::kDialogRun, "", ""}),
+        Case{"DashDashAlone", {"--"}, false, Action::kDialogRun, "", ""},
+        Case{"SwitchWithPath", {"--loud", "a.viv"}, true, Action::kPathRun, "a.viv", "", {kLoud}},
+        Case{"SwitchWithoutPath", {"-L"}, true, Action::kDialogRun, "", "", {kLoud}},
+        Case{"SwitchBesideJob", {"a.viv", "-L", "-c"}, true, Action::kOption, "a.viv", "", {kLoud}},
+        Case{
+            "SwitchGivenTwice", {"-L", "--loud"}, true, Action::kDialogRun, "", "", {kLoud, kLoud}},
+        Case{"SwitchOfNoOtherProgram", {"--loud", "a"}, false, Action::kUsageError, "", "--loud"},
+        Case{"SwitchAfterDashDashIsAPath", {"--", "-L"}, true, Action::kPathRun, "-L", ""}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
 }  // namespace

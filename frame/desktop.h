@@ -1,9 +1,9 @@
 // The desktop: an open-file dialog to ask for the source, and boxes for the
 // run's failures. What every host's desktop does alike: a failure is
-// reported in a box under its source's name, a remark for a terminal shows
-// nothing, and a box that cannot be shown becomes the line a terminal run
-// writes, so that the failure is not lost. Each host shows its own dialog
-// and boxes.
+// reported in a box under its source's name, a remark or an output line for
+// a terminal shows nothing, and a box that cannot be shown becomes the line
+// a terminal run writes, so that the failure is not lost. Each host shows
+// its own dialog and boxes.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,7 @@ class Desktop : public RunReporter {
                 const std::string& subject) final;
   void reportFailure(const Failure& failure) final;
   void note(const std::string&) final {}
+  void output(const std::string&) final {}
 
  protected:
   // A modal box with a critical icon and one OK button, showing `text`

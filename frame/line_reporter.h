@@ -1,4 +1,5 @@
-// A run's failures and remarks as lines on stderr, for a terminal.
+// A run's failures and remarks as lines on stderr, its output lines on
+// stdout, for a terminal.
 #pragma once
 
 #include <string>
@@ -17,9 +18,14 @@ class LineReporter : public RunReporter {
                 const std::string& subject) override;
   void reportFailure(const Failure& failure) override;
   void note(const std::string& text) override;
+  void output(const std::string& line) override;
 
  private:
+  // Output lines written before a line on stderr reach the terminal first.
+  void flushOutput();
+
   Reporter reporter_;
+  bool unflushed_ = false;
 };
 
 }  // namespace bale

@@ -31,6 +31,7 @@ Result<Completion> runOn(const ProgramEntry& entry, Result<SourcePick> picked,
 int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arguments,
                   const Reporter& reporter) {
   Invocation invocation = parseCommandLine(arguments, entry.options);
+  for (const ProgramOption* on : invocation.switches) on->turnOn();
   const std::uint32_t flagWord = entry.design.flagWord;
   switch (invocation.action) {
     case Invocation::Action::kHelp:

@@ -27,6 +27,11 @@ class RunReporter {
 
   // A remark for a user at a terminal; a desktop run shows nothing.
   virtual void note(const std::string& text) = 0;
+
+  // A line of the run's own output, on standard output, for a user at a
+  // terminal who asked for it; a desktop run shows nothing. The run makes
+  // the text safe for a terminal.
+  virtual void output(const std::string& line) = 0;
 };
 
 }  // namespace bale

@@ -29,6 +29,7 @@ class FuzzReporter : public bale::RunReporter {
   }
   void reportFailure(const bale::Failure&) override {}
   void note(const std::string&) override {}
+  void output(const std::string&) override {}
 };
 
 struct Sandbox {

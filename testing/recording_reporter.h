@@ -17,6 +17,7 @@ class RecordingReporter : public RunReporter {
   }
   void reportFailure(const Failure& failure) override { reports.push_back(failure); }
   void note(const std::string& text) override { notes.push_back(text); }
+  void output(const std::string& line) override { lines.push_back(line); }
 
   struct Box {
     std::string text;
@@ -27,6 +28,7 @@ class RecordingReporter : public RunReporter {
   std::vector<Box> boxes;
   std::vector<Failure> reports;
   std::vector<std::string> notes;
+  std::vector<std::string> lines;
 };
 
 }  // namespace bale::testing

@@ -4,6 +4,7 @@
 
 #include "archive/directory_reader.h"
 #include "archive/value_field.h"
+#include "base/terminal_text.h"
 #include "files/copy_range.h"
 #include "files/file.h"
 #include "files/folder_part.h"
@@ -56,8 +57,13 @@ class Outputs {
     reporter.pumpEvents();
     BALE_RETURN_IF_FAILED(copier_.copy(static_cast<std::uint64_t>(entry.dataOffset),
                                        static_cast<std::uint64_t>(entry.dataSize), output.file()));
-    return output.commit();
+    BALE_RETURN_IF_FAILED(output.commit());
+    // As --list shows it.
+    if (verbose) reporter.output(terminalSafe(entry.name));
+    return Status();
   }
+
+  bool verbose = false;
 
  private:
   const Folder& root_;
@@ -70,7 +76,8 @@ class Outputs {
 
 }  // namespace
 
-Status runExtraction(const SourcePick& pick, RunReporter& reporter) {
+Status runExtraction(const SourcePick& pick, RunReporter& reporter,
+                     const ExtractionSwitches& switches) {
   const Folder& folder = *pick.folder;
   // A path that names a folder has no archive to open.
   if (pick.name.empty()) return makeFailure(kPathFileAccess, pick.path);
@@ -88,6 +95,7 @@ Status runExtraction(const SourcePick& pick, RunReporter& reporter) {
   }
 
   Outputs outputs(folder, archive, pick.name);
+  outputs.verbose = switches.verbose;
   BALE_RETURN_IF_FAILED(directory.forEachEntry(
       [&](const DirEntry& entry) { return outputs.extract(reporter, entry, archiveSize); }));
   return archive.close();

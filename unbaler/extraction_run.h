@@ -9,6 +9,12 @@
 
 namespace bale {
 
-Status runExtraction(const SourcePick& pick, RunReporter& reporter);
+// What the run's switches turned on.
+struct ExtractionSwitches {
+  bool verbose = false;  // each member's name as output, once it is written
+};
+
+Status runExtraction(const SourcePick& pick, RunReporter& reporter,
+                     const ExtractionSwitches& switches = {});
 
 }  // namespace bale

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "frame/program_main.h"
 #include "unbaler/extraction_run.h"
 #include "unbaler/listing.h"
@@ -6,7 +8,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: unbaler [--desktop] [ARCHIVE]\n"
+    "Usage: unbaler [--desktop] [--verbose] [ARCHIVE]\n"
     "  or:  unbaler --list ARCHIVE\n"
     "Takes a .viv archive apart: every member is written into a file of its\n"
     "name in the archive's folder. With no ARCHIVE, an open-file dialog asks\n"
@@ -14,6 +16,7 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  -l, --list     print each member's data offset, data size and name\n"
+    "  -v, --verbose  print each member's name once its file is written\n"
     "      --desktop  with ARCHIVE: report failures in a message box, as on\n"
     "                 the desktop, when a display is there\n"
     "  -h, --help     show this help\n"
@@ -27,12 +30,16 @@ bale::ProgramEntry unbalerEntry() {
   entry.command = "unbaler";
   entry.version = BALE_VERSION;
   entry.usage = kUsage;
-  entry.run = [](bale::SourcePick& source,
-                 bale::RunReporter& reporter) -> bale::Result<bale::Completion> {
-    BALE_RETURN_IF_FAILED(bale::runExtraction(source, reporter));
+  auto switches = std::make_shared<bale::ExtractionSwitches>();
+  entry.run = [switches](bale::SourcePick& source,
+                         bale::RunReporter& reporter) -> bale::Result<bale::Completion> {
+    BALE_RETURN_IF_FAILED(bale::runExtraction(source, reporter, *switches));
     return bale::Completion::kWhole;
   };
-  entry.options = {bale::listOption()};
+  entry.options = {bale::listOption(),
+                   {.longName = "--verbose", .shortName = "-v", .turnOn = [switches] {
+                      switches->verbose = true;
+                    }}};
   return entry;
 }
 

@@ -126,6 +126,46 @@ TEST(UnbalerProgram, ListsWithoutWriting) {
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
 }
 
+// -v names each member on stdout once its file is written, escaped as
+// --list shows it: a failure ends the names where the run stopped, and a
+// desktop run names none.
+TEST(UnbalerProgram, VerboseNamesEachMemberOnceItIsWritten) {
+  ScratchFolder folder;
+  std::string whole =
+      testing::archiveBytes({{"first.txt", "1"}, {"a\x83", "2"}, {"last.txt", "3"}});
+  folder.write("whole.viv", whole);
+  // The last member's data run one byte past the end.
+  folder.write("cut.viv", whole.substr(0, whole.size() - 1));
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-v", folder / "whole.viv"}, 0, "first.txt\na\\203\nlast.txt\n", ""},
+      {{folder / "cut.viv", "--verbose"},
+       1,
+       "first.txt\na\\203\n",
+       "unbaler: Error # 62 : Input past end of file: last.txt\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = runProgram(kUnbaler, c.arguments, headless());
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.arguments[0];
+    EXPECT_EQ(run.out, c.out) << c.arguments[0];
+    EXPECT_EQ(run.err, c.err) << c.arguments[0];
+  }
+  EXPECT_EQ(folder.read("last.txt"), "3");
+#ifndef _WIN32
+  // Windows' boxes would share the one desktop of the tests that show windows.
+  ProgramOptions onTheDesktop = headless();
+  onTheDesktop.setEnv["QT_QPA_PLATFORM"] = "offscreen";
+  ProgramRun shown = runProgram(kUnbaler, {"--desktop", "-v", folder / "whole.viv"}, onTheDesktop);
+  EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_EQ(shown.out, "");
+#endif
+}
+
 // One listing line as --list prints it.
 std::string listingLine(std::size_t offset, std::size_t size, const std::string& shown) {
   char numbers[32];

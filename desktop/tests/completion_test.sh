@@ -39,11 +39,21 @@ complete_line() {
     done | LC_ALL=C sort' "$loader"
 }
 
+# options_of PROGRAM: the long options the installed PROGRAM's --help lists,
+# sorted, on one line: what a dash completes to, whatever options there are.
+options_of() {
+  "$root$bindir/$1" --help | sed -n 's/^ \+\(-[[:alnum:]], \+\)\?\(--[[:alnum:]-]\+\).*/\2/p' \
+    | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
+}
+for program in unbaler balesmith; do
+  [[ " $(options_of $program) " == *" --help "* ]] || fail "no options read from $program --help"
+done
+
 cases=(
   # line                expected, sorted
   "unbaler |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
   "unbaler --l|--list"
-  "unbaler -|--desktop --help --list --version"
+  "unbaler -|$(options_of unbaler)"
   "unbaler --list |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
   "unbaler --desktop S|SHOUT.VIV"
   "unbaler sub/|sub/inner.viv"
@@ -51,6 +61,7 @@ cases=(
   "unbaler car.viv |"
   "unbaler --version |"
   "balesmith |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv notes.txt sub/"
+  "balesmith -|$(options_of balesmith)"
   "balesmith --d|--desktop"
   "balesmith --l|"
   "balesmith --desktop n|notes.txt"
