@@ -283,6 +283,8 @@ TEST(BalesmithProgram, FilesNamedLikeTemporariesAreNeverRemoved) {
 // the owner and mode are set first, then the file is synced, then named,
 // then the folder is synced. Seen in the calls the real program makes.
 TEST(BalesmithProgram, TheArchiveTakesOwnerAndModeThenSyncThenNameThenFolderSync) {
+  // A fixed command line of the test's own.
+  // NOLINTNEXTLINE(bugprone-command-processor)
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   for (bool replacing : {true, false}) {
     SCOPED_TRACE(replacing ? "replacing car.viv" : "a new car.viv");
@@ -302,7 +304,7 @@ TEST(BalesmithProgram, TheArchiveTakesOwnerAndModeThenSyncThenNameThenFolderSync
         " -e trace=fsync,fdatasync,syncfs,sync_file_range,linkat,renameat,renameat2,rename,"
         "fchown,fchmod,fchownat,fchmodat " +
         kBalesmith + " " + folder.path().string() + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(bugprone-command-processor): made here
     EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
     const std::string calls = trace.read("calls");
 

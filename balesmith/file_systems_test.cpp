@@ -224,7 +224,7 @@ TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
       ASSERT_EQ(read(name), members[index].data) << when << ": " << name;
     }
   };
-  std::mt19937 random(11);
+  std::mt19937 random(11);  // NOLINT(bugprone-random-generator-seed): the same rounds each run
   for (int round = 0; round < 12; ++round) {
     int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
     const std::set<std::string> leftBefore = temporaries();

@@ -37,9 +37,8 @@ bale::ProgramEntry balesmithEntry() {
                                                    bale::RunReporter& reporter) {
     return bale::runBuild(source, reporter, name, *switches);
   };
-  entry.options = {{.longName = "--verbose", .shortName = "-v", .turnOn = [switches] {
-                      switches->verbose = true;
-                    }}};
+  entry.options = {
+      bale::programSwitch("--verbose", "-v", [switches] { switches->verbose = true; })};
   return entry;
 }
 

@@ -14,7 +14,8 @@ class [[nodiscard]] Status {
  public:
   Status() = default;
   // Implicit by design: a function returns its failure as it is.
-  Status(Failure failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+  // NOLINTNEXTLINE(google-explicit-constructor,performance-unnecessary-value-param): moved in
+  Status(Failure failure) : failure_(std::move(failure)) {}
 
   bool ok() const { return !failure_.has_value(); }
   // Only after !ok(); asked of a success, it answers a failure numbered 0.
@@ -38,6 +39,7 @@ class [[nodiscard]] Result {
   // Implicit by design: a function returns its value or its failure as it is.
   // NOLINTBEGIN(google-explicit-constructor)
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved in
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
   // NOLINTEND(google-explicit-constructor)
 

@@ -12,6 +12,9 @@
 #                           and two refused hostile archives: a name of 256 MiB,
 #                           16 entries sharing 1 MiB of data
 #   bench/run.sh --small    small inputs, for a correctness run in CI
+# BENCH_PRESET names the build whose programs are measured: release (the
+# default) for figures; the test run takes its asan build, already built,
+# where the small run is a check of the programs and scripts, not of speed.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -37,8 +40,15 @@ if [ "${1:-}" = "--small" ]; then
 fi
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-bash scripts/build.sh release >/dev/null
-bin="$root/build/release/bin"
+preset=${BENCH_PRESET:-release}
+if [ "${1:-}" != "--small" ] && [ "$preset" != release ]; then
+  echo "bench/run.sh: figures come from the release build, not $preset" >&2
+  exit 2
+fi
+cmake --preset "$preset" >/dev/null
+# The programs and the in-process benchmark; not the suite.
+cmake --build --preset "$preset" --target unbaler balesmith extraction_perftest >/dev/null
+bin="$root/build/$preset/bin"
 work="$(mktemp -d "${BENCH_DIR:-$root/build}/bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 [ "${1:-}" = "--small" ] && scaling_svg="$work/scaling.svg"
@@ -92,7 +102,7 @@ measure() {
   python3 bench/hostile.py "$bin/unbaler" "$work" "$runs" "$name_mib"
 
   echo "in-process: extraction against a plain copy of the same bytes; both directory passes"
-  perf="$root/build/release/bench/extraction_perftest"
+  perf="$root/build/$preset/bench/extraction_perftest"
   TMPDIR="$work" "$perf" --benchmark_format=json --benchmark_min_time="${BENCH_MIN_TIME:-1}" \
     >"$work/perf.json" 2>/dev/null
   python3 - "$work/perf.json" <<'PY'

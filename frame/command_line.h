@@ -18,12 +18,24 @@ namespace bale {
 // last given wins. A switch is turned on before the run (or a job) starts,
 // for it to read.
 struct ProgramOption {
-  std::string longName = {};     // "--list"
-  std::string shortName = {};    // "-l", or empty
-  std::string withoutPath = {};  // a job's usage error when no path is given
-  std::function<Status(const std::string& path, RunReporter& reporter)> job = {};
-  std::function<void()> turnOn = {};  // a switch's, where `job` is empty
+  std::string longName;     // "--list"
+  std::string shortName;    // "-l", or empty
+  std::string withoutPath;  // a job's usage error when no path is given
+  std::function<Status(const std::string& path, RunReporter& reporter)> job;
+  std::function<void()> turnOn;  // a switch's, where `job` is empty
 };
+
+// The two kinds, made without naming the other's member.
+inline ProgramOption programJob(
+    std::string longName, std::string shortName, std::string withoutPath,
+    std::function<Status(const std::string& path, RunReporter& reporter)> job) {
+  return {std::move(longName), std::move(shortName), std::move(withoutPath), std::move(job), {}};
+}
+
+inline ProgramOption programSwitch(std::string longName, std::string shortName,
+                                   std::function<void()> turnOn) {
+  return {std::move(longName), std::move(shortName), {}, {}, std::move(turnOn)};
+}
 
 struct Invocation {
   enum class Action { kDialogRun, kPathRun, kOption, kHelp, kVersion, kUsageError };

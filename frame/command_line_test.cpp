@@ -13,9 +13,9 @@ using Action = Invocation::Action;
 // A program's own options as the parser meets them, a job and a switch;
 // what they do is the program's matter.
 const std::vector<ProgramOption> kOwnOptions = {
-    {"--count", "-c", "--count needs a file",
-     [](const std::string&, RunReporter&) { return Status(); }},
-    {.longName = "--loud", .shortName = "-L", .turnOn = [] {}}};
+    programJob("--count", "-c", "--count needs a file",
+               [](const std::string&, RunReporter&) { return Status(); }),
+    programSwitch("--loud", "-L", [] {})};
 const ProgramOption* const kLoud = &kOwnOptions[1];
 const std::vector<ProgramOption> kNoOwnOptions;
 
@@ -26,7 +26,8 @@ struct Case {
   Action action;
   std::string path;
   std::string errorPart;  // a piece the usage error must hold
-  std::vector<const ProgramOption*> switches = {};
+  // Rows without switches leave it out, which gcc's -Wextra wants said.
+  std::vector<const ProgramOption*> switches = {};  // NOLINT(readability-redundant-member-init)
 };
 
 void PrintTo(const Case& c, std::ostream* out) {

@@ -21,6 +21,7 @@ class Desktop : public RunReporter {
   // For a host whose boxes are always shown.
   Desktop() = default;
   // `command` names the lines a box that cannot be shown becomes.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved in
   explicit Desktop(std::string command) : lines_(std::in_place, std::move(command)) {}
 
   // The chosen file's full path, or empty when the user chose nothing. The

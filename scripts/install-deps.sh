@@ -23,7 +23,8 @@ PACKAGES=(
   clang
   libclang-rt-14-dev
   clang-format
-  clang-tidy
+  clang-tidy-22
+  libclang-rt-22-dev
   # benchmarks: in-process figures, the inputs and timing, peak memory
   libbenchmark-dev
   python3

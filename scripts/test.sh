@@ -35,7 +35,7 @@ stage "fuzz targets" env FUZZ_PRESET=asan bash fuzz/run.sh
 stage "asan suite" ctest --preset asan -j "$jobs"
 stage "clang-tidy" bash scripts/tidy.sh
 
-stage "benchmark, small" bash bench/run.sh --small
+stage "benchmark, small" env BENCH_PRESET=asan bash bench/run.sh --small
 
 stage "debug build (gcc)" bash scripts/build.sh debug
 stage "debug suite, packages" ctest --preset debug -j "$jobs"

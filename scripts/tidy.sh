@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the root's .clang-tidy over the project's own
 # translation units, as the asan preset compiles them (clang, the fuzz
-# targets included), one per core. Any finding fails the run.
+# targets included), one per core. Any finding fails the run. clang-tidy 22
+# leaves out what it would match in system headers, which halves the run;
+# CLANG_TIDY names another.
 #   bash scripts/tidy.sh          every tracked .cpp file
 #   bash scripts/tidy.sh FILE...  only those, named from the repository root
 set -euo pipefail
@@ -52,13 +54,17 @@ fi
 # The project's own headers, anchored here so that the headers generated
 # under build/ are left out.
 root=$(printf '%s' "$PWD" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
+export CLANG_TIDY=${CLANG_TIDY:-clang-tidy-22}
 export TIDY_HEADERS="^$root/(base|archive|files|frame|unbaler|balesmith|testing|fuzz|bench)/"
 
 # tidy_file BUILD FILE: FILE's findings, printed together and only when
 # there are some; fails when there are.
+# Its newer clang calls __COUNTER__, in the benchmark library's macros, an
+# extension that -Wpedantic reports; the build's own clang does not.
 tidy_file() {
   local findings
-  if ! findings=$(clang-tidy -p "$1" --quiet --header-filter="$TIDY_HEADERS" "$2" 2>&1); then
+  if ! findings=$("$CLANG_TIDY" -p "$1" --quiet --header-filter="$TIDY_HEADERS" \
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-c2y-extensions "$2" 2>&1); then
     printf '%s\n' "$findings" | grep -v " warnings\? generated\.$"
     return 1
   fi

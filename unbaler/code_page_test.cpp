@@ -186,7 +186,7 @@ std::set<std::string> everything(const fs::path& root) {
 TEST(CodePageNames, EachRuleJudgesTheNameWindowsSees) {
   const char* number = std::getenv("BALE_CODE_PAGE");
   if (!number) GTEST_SKIP() << "run by CTest under a locale of each code page";
-  std::optional<CodePage> page = codePage(std::atoi(number));
+  std::optional<CodePage> page = codePage(static_cast<int>(std::strtol(number, nullptr, 10)));
   ASSERT_TRUE(page) << "no cases for code page " << number;
   Result<std::string> probe = hostNameOfMember(page->backslashTrail.bytes);
   ASSERT_TRUE(probe.ok() && probe.value() == page->backslashTrail.utf8)
@@ -294,7 +294,7 @@ TEST(CodePageNames, TheSystemsReasonLosesItsClosingFullStop) {
                                              "\u3064\u304B\u308A\u307E\u305B\u3093"},
                                             {936, "\u627E\u4E0D\u5230\u6587\u4EF6"},
                                             {1252, "File not found"}};
-  if (auto it = known.find(std::atoi(number)); it != known.end()) {
+  if (auto it = known.find(static_cast<int>(std::strtol(number, nullptr, 10))); it != known.end()) {
     EXPECT_EQ(reason, it->second);
   }
   ASSERT_FALSE(reason.empty());

@@ -48,10 +48,10 @@ Status listArchive(const std::string& path, std::ostream& out, RunReporter& repo
 }
 
 ProgramOption listOption() {
-  return {"--list", "-l", "--list needs an archive",
-          [](const std::string& path, RunReporter& reporter) {
-            return listArchive(path, std::cout, reporter);
-          }};
+  return programJob("--list", "-l", "--list needs an archive",
+                    [](const std::string& path, RunReporter& reporter) {
+                      return listArchive(path, std::cout, reporter);
+                    });
 }
 
 }  // namespace bale

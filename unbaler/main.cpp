@@ -36,10 +36,9 @@ bale::ProgramEntry unbalerEntry() {
     BALE_RETURN_IF_FAILED(bale::runExtraction(source, reporter, *switches));
     return bale::Completion::kWhole;
   };
-  entry.options = {bale::listOption(),
-                   {.longName = "--verbose", .shortName = "-v", .turnOn = [switches] {
-                      switches->verbose = true;
-                    }}};
+  entry.options = {bale::listOption(), bale::programSwitch("--verbose", "-v", [switches] {
+                     switches->verbose = true;
+                   })};
   return entry;
 }
 

@@ -524,7 +524,7 @@ TEST(UnbalerProgram, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
       ASSERT_EQ(bytes, members[index].data) << when << ": " << name;
     }
   };
-  std::mt19937 random(7);
+  std::mt19937 random(7);  // NOLINT(bugprone-random-generator-seed): the same rounds each run
   for (int round = 0; round < 40; ++round) {
     int signal = round % 2 == 0 ? SIGKILL : SIGTERM;
     const std::set<std::string> leftBefore = temporaries();

@@ -19,6 +19,8 @@ namespace {
 // files: one that finds it held is asked again.
 bool runTool(const std::string& command) {
   for (int attempt = 0; attempt < 50; ++attempt) {
+    // The tests' own useradd and groupadd lines, through the shell for the redirection.
+    // NOLINTNEXTLINE(bugprone-command-processor)
     if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
