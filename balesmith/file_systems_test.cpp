@@ -272,6 +272,10 @@ TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
     if (child == 0) {
       const rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
+      // On a busy machine this test could wake too late to see any
+      // temporary: the run yields to it whenever it wakes.
+      errno = 0;
+      if (::nice(19) == -1 && errno != 0) ::_exit(126);
       std::string path = at("car.viv");
       ::execl(kUnbaler.c_str(), kUnbaler.c_str(), path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
