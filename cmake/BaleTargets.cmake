@@ -82,9 +82,11 @@ function(bale_windows_program name)
 endfunction()
 
 # bale_test(NAME SOURCES source... LINKS target... [QT] [PROGRAMS program...])
-# A GoogleTest executable whose cases CTest lists one by one. A QT test has
-# its own main, which starts the toolkit, and runs off screen. Each of
-# PROGRAMS is built first and handed in as <PROGRAM>_EXECUTABLE.
+# A GoogleTest executable whose cases CTest lists one by one; under an
+# emulator, where starting a process costs far more than most cases, one
+# run of the whole executable, whose output names any case that failed. A
+# QT test has its own main, which starts the toolkit, and runs off screen.
+# Each of PROGRAMS is built first and handed in as <PROGRAM>_EXECUTABLE.
 function(bale_test name)
   if(NOT BALE_BUILD_TESTS)
     return()
@@ -107,8 +109,7 @@ function(bale_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   elseif(CMAKE_CROSSCOMPILING)
-    # Listed when the tests run, through the emulator, not while building.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    add_test(NAME ${name} COMMAND ${name})
   else()
     gtest_discover_tests(${name})
   endif()

@@ -4,8 +4,8 @@
 # built once with clang under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (the fuzz targets for a bounded time), the
 # Windows build, whose tests run under Wine beside clang-tidy over every
-# source and the benchmark once on small inputs (for correctness, not
-# speed), and last the suite built with gcc with the packages' tests. Every
+# source, the benchmark once on small inputs (for correctness, not speed)
+# and the gcc build, and last the gcc suite with the packages' tests. Every
 # preset but release treats warnings as errors. The tests need no display:
 # Qt draws off screen, Wine on a private Xvfb. Each stage's time is printed
 # at the end.
@@ -61,15 +61,16 @@ stage "fuzz targets" env FUZZ_PRESET=asan bash fuzz/run.sh
 stage "asan suite" ctest --preset asan -j "$jobs"
 
 # Wine's tests spend much of their time waiting on windows, and the last of
-# them run alone: clang-tidy and the benchmark take the cores meanwhile.
+# them run alone: clang-tidy, the benchmark and the gcc build take the cores
+# meanwhile.
 stage "windows build" bash scripts/build.sh windows
 beside "windows suite, under Wine" \
   bash scripts/windows/wine-session.sh build/wine-prefix ctest --preset windows -j "$jobs"
 stage "clang-tidy" bash scripts/tidy.sh
 stage "benchmark, small" env BENCH_PRESET=asan bash bench/run.sh --small
+stage "debug build (gcc)" bash scripts/build.sh debug
 join
 
-stage "debug build (gcc)" bash scripts/build.sh debug
 stage "debug suite, packages" ctest --preset debug -j "$jobs"
 
 echo "== time of each stage"
