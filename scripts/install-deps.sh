@@ -67,8 +67,9 @@ PACKAGES=(
   blhc
   diffoscope-minimal
   # the Arch package and the RPMs, built without their distributions:
-  # makepkg, rpmbuild and rpmlint
+  # makepkg (which unpacks its source with bsdtar), rpmbuild and rpmlint
   makepkg
+  libarchive-tools
   rpm
   rpmlint
   # the no-root bundle: the Wayland plugins it carries, and what makes its
