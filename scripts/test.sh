@@ -49,8 +49,20 @@ join() {
   times+=("$(printf '%-28s %4d s, beside others' "$beside_name" $((SECONDS - beside_begun)))")
   return "$status"
 }
-# A stage that fails ends the run: what runs beside it ends too.
-trap '[ -z "$beside_pid" ] || kill "$beside_pid" 2>/dev/null || true' EXIT
+# The times kept so far, and the whole run's.
+print_times() {
+  echo "== time of each stage"
+  printf '%s\n' "${times[@]}"
+  printf '%-28s %4d s\n' "all" $((SECONDS - started))
+}
+# A stage that fails ends the run: what runs beside it ends too, and the
+# times up to the failure are shown.
+on_exit() {
+  local status=$?
+  [ -z "$beside_pid" ] || kill "$beside_pid" 2>/dev/null || true
+  [ "$status" -eq 0 ] || print_times
+}
+trap on_exit EXIT
 
 stage "install what is missing" bash scripts/install-deps.sh
 stage "format" bash scripts/check-format.sh
@@ -73,6 +85,4 @@ join
 
 stage "debug suite, packages" ctest --preset debug -j "$jobs"
 
-echo "== time of each stage"
-printf '%s\n' "${times[@]}"
-printf '%-28s %4d s\n' "all" $((SECONDS - started))
+print_times

@@ -5,6 +5,16 @@ fail() {
   exit 1
 }
 
+# A command that ends a test through set -e, rather than through fail, is
+# named with its line: without it such a test fails saying nothing. Only
+# the test's own process speaks; a command substitution's failure is the
+# caller's to judge.
+set -E
+trap 'ended_by_error $? "${BASH_SOURCE[0]}:$LINENO" "$BASH_COMMAND"' ERR
+ended_by_error() {
+  [ "$BASHPID" != "$$" ] || echo "FAIL: exit status $1 at $2: $3" >&2
+}
+
 # A scratch folder removed on exit; extra clean-up goes into on_exit.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/baletools-desktop.XXXXXX")
 on_exit() { :; }
