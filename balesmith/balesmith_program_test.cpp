@@ -591,6 +591,7 @@ TEST(BalesmithProgram, ALinkWhoseOwnersRightsCannotBeTakenIsRefused) {
   ASSERT_EQ(::chown(cars.c_str(), runner, users.group()), 0);
   ASSERT_EQ(::chmod(cars.c_str(), 02775), 0);
   testing::writeFile(scratch / "texture", "public texture");
+  const testing::ProgramCopy balesmith(kBalesmith);
   ASSERT_EQ(
       testing::asUser(
           placer, users.group(),
@@ -599,7 +600,7 @@ TEST(BalesmithProgram, ALinkWhoseOwnersRightsCannotBeTakenIsRefused) {
   ASSERT_EQ(testing::asUser(runner, users.group(),
                             [&] {
                               testing::writeFile(cars + "/car.fce", "mine");
-                              ProgramRun run = runProgram(kBalesmith, {cars}, headless());
+                              ProgramRun run = runProgram(balesmith.path(), {cars}, headless());
                               testing::writeFile(cars + "/err", run.err);
                               return run.exitStatus;
                             }),

@@ -87,6 +87,7 @@ endfunction()
 # run of the whole executable, whose output names any case that failed. A
 # QT test has its own main, which starts the toolkit, and runs off screen.
 # Each of PROGRAMS is built first and handed in as <PROGRAM>_EXECUTABLE.
+# Natively built ones are listed in the global property BALE_TEST_PROGRAMS.
 function(bale_test name)
   if(NOT BALE_BUILD_TESTS)
     return()
@@ -112,6 +113,9 @@ function(bale_test name)
     add_test(NAME ${name} COMMAND ${name})
   else()
     gtest_discover_tests(${name})
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+    set_property(GLOBAL APPEND PROPERTY BALE_TEST_PROGRAMS $<TARGET_FILE:${name}>)
   endif()
 endfunction()
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # distro_packages_test.sh arch|rpm SOURCE OUT VERSION
-# Builds the Arch package with makepkg, or the RPMs with rpmbuild, in OUT
-# from the release tarball of SOURCE's work tree, as an unprivileged user and
+# Builds the Arch package with makepkg, or the RPMs with rpmbuild, from the
+# release tarball of SOURCE's work tree, as an unprivileged user and
 # without the distribution's dependency resolution (its names are not this
-# machine's); the unit tests are the suite's, so the packages' own check is
-# skipped. Then checks the packages' metadata and files, rpmlint's silence
-# (each override with its reason), and that the programs in them take the
-# sample apart and build it again.
+# machine's), in a scratch folder that user may reach wherever the clone
+# lies; the tarball, the log and the packages are left in OUT. The unit
+# tests are the suite's, so the packages' own check is skipped. Then checks
+# the packages' metadata and files, rpmlint's silence (each override with
+# its reason), and that the programs in them take the sample apart and
+# build it again.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -17,13 +19,18 @@ out=$(cd "$out" && pwd)
 tarball=$(bash "$source/scripts/release-tarball.sh" --work-tree "$out")
 [ "$(basename "$tarball")" = "baletools-$VERSION.tar.gz" ] || fail "the tarball is $tarball"
 
-# The builder: a user of no rights, made once, who owns OUT.
+# The builder: a user of no rights, made once, who owns the folder it
+# builds in.
 user=baletools-builder
 id -u "$user" >/dev/null 2>&1 \
   || useradd --system --user-group --no-create-home --home-dir /nonexistent \
     --shell /usr/sbin/nologin "$user" 2>/dev/null || id -u "$user" >/dev/null
-chown -R "$user:" "$out"
-as_builder() { runuser -u "$user" -- env HOME="$out" "$@"; }
+chmod 755 "$scratch"
+work=$scratch/work
+mkdir "$work"
+cp "$tarball" "$work/"
+chown -R "$user:" "$work"
+as_builder() { runuser -u "$user" -- env HOME="$work" "$@"; }
 
 # expect_files ACTUAL EXPECTED...: the list of regular files, one a line.
 expect_files() {
@@ -47,14 +54,15 @@ case $kind in
   arch)
     # The PKGBUILD as published: with the tarball's sum.
     sum=$(sha256sum "$tarball" | cut -d ' ' -f 1)
-    sed "s/^sha256sums=.*/sha256sums=('$sum')/" "$source/packaging/arch/PKGBUILD" >"$out/PKGBUILD"
-    grep -qx "sha256sums=('$sum')" "$out/PKGBUILD" || fail "the PKGBUILD has no sha256sums line"
-    chown "$user:" "$out/PKGBUILD"
+    sed "s/^sha256sums=.*/sha256sums=('$sum')/" "$source/packaging/arch/PKGBUILD" >"$work/PKGBUILD"
+    grep -qx "sha256sums=('$sum')" "$work/PKGBUILD" || fail "the PKGBUILD has no sha256sums line"
+    chown "$user:" "$work/PKGBUILD"
     # Debian has no pacman, which --nodeps never calls.
-    (cd "$out" && as_builder PACMAN=true makepkg --nodeps --nocheck --noconfirm) >"$log" 2>&1 \
+    (cd "$work" && as_builder PACMAN=true makepkg --nodeps --nocheck --noconfirm) >"$log" 2>&1 \
       || { tail -n 40 "$log"; fail "makepkg failed"; }
-    package=$out/baletools-$VERSION-1-x86_64.pkg.tar.gz
-    [ -f "$package" ] || fail "makepkg made no $(basename "$package"): $(ls "$out")"
+    package=$work/baletools-$VERSION-1-x86_64.pkg.tar.gz
+    [ -f "$package" ] || fail "makepkg made no $(basename "$package"): $(ls "$work")"
+    cp "$package" "$out/"
 
     info=$(tar -xOf "$package" .PKGINFO | grep -v '^#' | grep -Ev '^(builddate|size|packager) =')
     expected=$(printf '%s\n' "pkgname = baletools" "pkgbase = baletools" "pkgver = $VERSION-1" \
@@ -74,17 +82,19 @@ case $kind in
     tar -C "$scratch/root" -xzf "$package" usr
     ;;
   rpm)
-    top=$out/rpmbuild
+    top=$work/rpmbuild
     as_builder mkdir -p "$top/SOURCES"
-    as_builder cp "$tarball" "$top/SOURCES/"
+    as_builder cp "$work/$(basename "$tarball")" "$top/SOURCES/"
+    install -o "$user" -m 644 "$source/packaging/rpm/baletools.spec" "$work/"
     as_builder rpmbuild -bb --nodeps --nocheck --define "_topdir $top" \
-      "$source/packaging/rpm/baletools.spec" >"$log" 2>&1 \
+      "$work/baletools.spec" >"$log" 2>&1 \
       || { tail -n 40 "$log"; fail "rpmbuild failed"; }
     cli=$top/RPMS/x86_64/baletools-$VERSION-1.x86_64.rpm
     desktop=$top/RPMS/x86_64/baletools-desktop-$VERSION-1.x86_64.rpm
     for rpm in "$cli" "$desktop"; do
       [ -f "$rpm" ] || fail "rpmbuild made no $(basename "$rpm"): $(ls -R "$top/RPMS")"
     done
+    cp "$cli" "$desktop" "$out/"
 
     # rpmlint with Fedora's settings; an override must say why.
     findings=$(rpmlint -c "$source/packaging/rpm/rpmlint.toml" \

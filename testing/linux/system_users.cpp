@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "testing/linux/child_process.h"
@@ -65,6 +66,17 @@ int asUser(uid_t user, gid_t group, const std::function<int()>& body) {
     ::umask(022);
     return body();
   });
+}
+
+ProgramCopy::ProgramCopy(const std::string& program)
+    : path_(folder_ / std::filesystem::path(program).filename().string()) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms kForAnyone = fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec;
+  fs::permissions(folder_.path(), kForAnyone);
+  fs::copy_file(program, path_);
+  fs::permissions(path_, kForAnyone);
 }
 
 }  // namespace bale::testing

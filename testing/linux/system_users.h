@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_folder.h"
+
 namespace bale::testing {
 
 class SystemUsers {
@@ -35,5 +37,18 @@ class SystemUsers {
 // Runs `body` in a child as `user`, with its own group and `group` too, as
 // a login of theirs would: what it creates is theirs, made under umask 022.
 int asUser(uid_t user, gid_t group, const std::function<int()>& body);
+
+// A copy of a built program, in a folder anyone may enter, for running it
+// as another user: the build folder may lie where only its owner may enter
+// (a clone in a home of mode 0700, or in a folder of mktemp -d's).
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::string& program);
+  const std::string& path() const { return path_; }
+
+ private:
+  ScratchFolder folder_;
+  std::string path_;
+};
 
 }  // namespace bale::testing
