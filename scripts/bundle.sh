@@ -2,8 +2,9 @@
 # Makes the bundle for systems whose root is read-only or that lack Qt 6:
 # OUTDIR/baletools-VERSION-linux-x86_64.tar.gz holds the programs, the dialog
 # module with the Qt 6 libraries and plugins it loads, the manual pages,
-# completion, desktop entries, icons, MIME type and metadata, and install.sh
-# and uninstall.sh, which put them in the user's own folders without root.
+# completion, desktop entries, icons, MIME type and metadata, the README,
+# and install.sh and uninstall.sh, which put them in the user's own folders
+# without root.
 #   bash scripts/bundle.sh OUTDIR [BUILD]
 # Without BUILD, a release build is made in OUTDIR/build first; with it,
 # that configured and built folder is taken as it is (the tests take the
@@ -45,6 +46,8 @@ module=$(find "$stage/lib" -name baletools-qtframe.so)
 [ -n "$module" ] || { echo "bundle: the build has no dialog module" >&2; exit 1; }
 qt=$(dirname "$module")/qt6
 install -m 755 "$source"/packaging/bundle/install.sh "$source"/packaging/bundle/uninstall.sh "$stage/"
+# The README where the unpacked folder opens, as installed with the rest.
+ln -s share/doc/baletools/README.md "$stage/README.md"
 
 # Qt's platform plugins for X11 and Wayland, and the compose key's.
 system_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)

@@ -4,14 +4,27 @@
 # ~/.local/lib, the rest into $XDG_DATA_HOME (~/.local/share), where the MIME
 # type and the desktop entries are registered. uninstall.sh, copied to
 # $XDG_DATA_HOME/baletools/, takes all of it away again.
+#
+# Nothing already there is replaced: a file or link in the way stops the
+# install before anything is changed.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$HOME/.local
 data=${XDG_DATA_HOME:-$prefix/share}
-case $data in
-  /*) ;;
-  *) echo "install.sh: XDG_DATA_HOME must be an absolute path, not '$data'" >&2; exit 1 ;;
+for folder in "$HOME" "$data"; do
+  case $folder in
+    /*) ;;
+    *) echo "install.sh: HOME and XDG_DATA_HOME must be absolute paths, not '$folder'" >&2; exit 1 ;;
+  esac
+done
+# The record of what is made has a name a line.
+case $HOME$data in
+  *'
+'*)
+    echo "install.sh: HOME or XDG_DATA_HOME holds a line break; nothing was installed" >&2
+    exit 1
+    ;;
 esac
 record=$data/baletools/installed
 if [ -e "$record" ]; then
@@ -19,48 +32,102 @@ if [ -e "$record" ]; then
   exit 1
 fi
 
-# What is made is written down, folders made included, for uninstall.sh.
-made=$(mktemp)
-trap 'rm -f "$made"' EXIT
+# What goes where, one "MODE SOURCE TARGET" a line: SOURCE, a name in this
+# folder, holds no space, so TARGET is what follows the second.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+plan=$scratch/plan
+for program in unbaler balesmith; do
+  printf '%s\n' "755 bin/$program $prefix/bin/$program"
+done >"$plan"
+(cd "$here" && find lib -type f | sort) | while IFS= read -r file; do
+  printf '%s\n' "644 $file $prefix/$file"
+done >>"$plan"
+(cd "$here/share" && find . -type f | sed 's|^\./||' | sort) | while IFS= read -r file; do
+  printf '%s\n' "644 share/$file $data/$file"
+done >>"$plan"
+printf '%s\n' "755 uninstall.sh $data/baletools/uninstall.sh" >>"$plan"
+
+# Anything in the way, a link even to nowhere, stops it here.
+in_the_way=$scratch/in-the-way
+{
+  while IFS= read -r line; do
+    target=${line#* }
+    printf '%s\n' "${target#* }"
+  done <"$plan"
+  printf '%s\n' "$record"
+} | while IFS= read -r target; do
+  if [ -e "$target" ] || [ -L "$target" ]; then
+    printf '  %s\n' "$target"
+  fi
+done >"$in_the_way"
+if [ -s "$in_the_way" ]; then
+  {
+    echo "install.sh: these are in the way, and install.sh did not make them:"
+    cat "$in_the_way"
+    echo "Nothing was changed; move them away, then run install.sh again."
+  } >&2
+  exit 1
+fi
+
+# The entries start the programs by their full path, which a desktop
+# session's PATH may not hold (unless it needs quoting).
+mkdir "$scratch/applications"
+for program in unbaler balesmith; do
+  entry=share/applications/$program.desktop
+  case $prefix in
+    *[!A-Za-z0-9/._+-]*) cp "$here/$entry" "$scratch/applications/" ;;
+    *)
+      sed -e "s|^Exec=$program |Exec=$prefix/bin/$program |" \
+        -e "s|^Exec=$program\$|Exec=$prefix/bin/$program|" \
+        -e "s|^TryExec=$program\$|TryExec=$prefix/bin/$program|" \
+        "$here/$entry" >"$scratch/applications/$program.desktop"
+      ;;
+  esac
+done
+
+# What is made is written down as it is made, folders included: a failure
+# on the way takes it all away again.
+made=$scratch/made
+: >"$made"
+undo() {
+  [ -z "${record_made:-}" ] || rm -f "$record"
+  tac "$made" | while IFS= read -r line; do
+    case $line in
+      file\ *) rm -f "${line#file }" ;;
+      folder\ *) rmdir "${line#folder }" 2>/dev/null || true ;;
+    esac
+  done
+  rm -rf "$scratch"
+  echo "install.sh: failed; nothing was installed" >&2
+}
+trap undo EXIT
+trap 'exit 1' HUP INT TERM
 make_folder() {
   if [ ! -d "$1" ]; then
     make_folder "$(dirname "$1")"
     mkdir "$1"
-    echo "$1/" >>"$made"
+    printf '%s\n' "folder $1" >>"$made"
   fi
 }
-# put FROM TO MODE
+# Made only where nothing is, even now (noclobber), then filled.
+set -C
 put() {
   make_folder "$(dirname "$2")"
-  cp "$1" "$2"
+  : >"$2"
+  printf '%s\n' "file $2" >>"$made"
+  cat "$1" >>"$2"
   chmod "$3" "$2"
-  echo "$2" >>"$made"
 }
-
-for program in unbaler balesmith; do
-  put "$here/bin/$program" "$prefix/bin/$program" 755
-done
-(cd "$here" && find lib -type f) | while IFS= read -r file; do
-  put "$here/$file" "$prefix/$file" 644
-done
-(cd "$here/share" && find . -type f | sed 's|^\./||') | while IFS= read -r file; do
-  put "$here/share/$file" "$data/$file" 644
-done
-put "$here/uninstall.sh" "$data/baletools/uninstall.sh" 755
-
-# The entries start the programs by their full path, which a desktop
-# session's PATH may not hold (unless it needs quoting).
-case $prefix in
-  *[!A-Za-z0-9/._+-]*) ;;
-  *)
-    for program in unbaler balesmith; do
-      entry=$data/applications/$program.desktop
-      sed -i -e "s|^Exec=$program |Exec=$prefix/bin/$program |" \
-        -e "s|^Exec=$program\$|Exec=$prefix/bin/$program|" \
-        -e "s|^TryExec=$program\$|TryExec=$prefix/bin/$program|" "$entry"
-    done
-    ;;
-esac
+while IFS= read -r line; do
+  mode=${line%% *}
+  rest=${line#* }
+  from=$here/${rest%% *}
+  case $from in
+    "$here"/share/applications/*.desktop) from=$scratch/applications/${from##*/} ;;
+  esac
+  put "$from" "${rest#* }" "$mode"
+done <"$plan"
 
 if command -v update-mime-database >/dev/null; then
   update-mime-database "$data/mime"
@@ -68,9 +135,17 @@ fi
 if command -v update-desktop-database >/dev/null; then
   update-desktop-database "$data/applications"
 fi
-make_folder "$data/baletools"
-mv "$made" "$record"
-trap - EXIT
+# For uninstall.sh, each file with the SHA-256 of what it holds, which is
+# checked before the file is removed: "folder PATH", "file SHA256 PATH".
+: >"$record"
+record_made=yes
+while IFS= read -r line; do
+  case $line in
+    file\ *) printf '%s\n' "file $(sha256sum <"${line#file }" | cut -d ' ' -f 1) ${line#file }" ;;
+    *) printf '%s\n' "$line" ;;
+  esac
+done <"$made" >>"$record"
+trap 'rm -rf "$scratch"' EXIT
 echo "baletools is installed: the programs are in $prefix/bin"
 case :$PATH: in
   *":$prefix/bin:"*) ;;
