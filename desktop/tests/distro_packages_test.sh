@@ -7,8 +7,8 @@
 # lies; the tarball, the log and the packages are left in OUT. The unit
 # tests are the suite's, so the packages' own check is skipped. Then checks
 # the packages' metadata and files, rpmlint's silence (each override with
-# its reason), and that the programs in them take the sample apart and
-# build it again.
+# its reason), the README in the docs' folder, and that the programs in
+# them take the sample apart and build it again.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -77,7 +77,9 @@ case $kind in
 
     files=$(tar -tvzf "$package" | awk '/^-/ && $6 !~ /^\./ { print "/" $6 }' | sort)
     expect_files "$files" "${common_files[@]}" "${desktop_files[@]}" \
-      /usr/lib/baletools/baletools-qtframe.so /usr/share/licenses/baletools/LICENSE
+      /usr/lib/baletools/baletools-qtframe.so /usr/share/licenses/baletools/LICENSE \
+      /usr/share/doc/baletools/README.md
+    readme=/usr/share/doc/baletools/README.md
     mkdir "$scratch/root"
     tar -C "$scratch/root" -xzf "$package" usr
     ;;
@@ -123,6 +125,7 @@ case $kind in
       "/usr/share/licenses/baletools-$VERSION/LICENSE" \
       "/usr/share/doc/baletools-$VERSION/README.md" "/usr/share/doc/baletools-$VERSION/CHANGELOG.md"
     expect_files "$(files "$desktop")" "${desktop_files[@]}" /usr/lib64/baletools/baletools-qtframe.so
+    readme=/usr/share/doc/baletools-$VERSION/README.md
     mkdir "$scratch/root"
     rpm2cpio "$cli" | (cd "$scratch/root" && cpio -idm --quiet)
     ;;
@@ -131,5 +134,6 @@ case $kind in
     ;;
 esac
 
+cmp -s "$scratch/root$readme" "$source/README.md" || fail "the package's $readme is not the README"
 round_trip "$scratch/root/usr/bin" "$source/sample/car.viv"
 echo "$kind package of baletools $VERSION: metadata and files as expected, programs run"

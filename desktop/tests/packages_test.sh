@@ -3,10 +3,10 @@
 # Checks the Debian packages that release_build.sh made in OUT from SOURCE:
 # lintian finds nothing (overrides only with their reason), the build log
 # shows the hardening flags, each package holds what it should and its
-# licence, `baletools` runs with no Qt at all while `baletools-desktop`
-# depends on every library its module loads, no maintainer script is
-# shipped, and both install with dpkg into a scratch root whose programs
-# do their job.
+# licence, `baletools` the README, `baletools` runs with no Qt at all while
+# `baletools-desktop` depends on every library its module loads, no
+# maintainer script is shipped, and both install with dpkg into a scratch
+# root whose programs do their job.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -49,7 +49,7 @@ expect_contents "$cli" /usr/bin/unbaler /usr/bin/balesmith \
   /usr/share/man/man1/unbaler.1.gz /usr/share/man/man1/balesmith.1.gz \
   /usr/share/bash-completion/completions/unbaler \
   /usr/share/bash-completion/completions/balesmith \
-  /usr/share/mime/packages/baletools.xml \
+  /usr/share/mime/packages/baletools.xml /usr/share/doc/baletools/README.md.gz \
   /usr/share/doc/baletools/copyright /usr/share/doc/baletools/changelog.gz
 expect_contents "$desktop" "/usr/lib/$multiarch/baletools/baletools-qtframe.so" \
   /usr/share/applications/unbaler.desktop /usr/share/applications/balesmith.desktop \
@@ -96,6 +96,8 @@ for deb in "$cli" "$desktop"; do
   [ "$(licence_words "$scratch/copyright-licence")" = "$(licence_words "$source/LICENSE")" ] \
     || fail "the licence in $(basename "$deb")'s copyright file differs from LICENSE"
 done
+zcat "$scratch/tree/baletools/usr/share/doc/baletools/README.md.gz" | cmp -s - "$source/README.md" \
+  || fail "baletools' README.md.gz is not the README"
 
 # Every library a binary of a package needs comes from a package it depends
 # on, the desktop package counting what baletools brings.

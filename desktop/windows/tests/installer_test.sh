@@ -12,6 +12,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd) winpoke=$(realpath "$2") version=$3 shots=$4
 source "$(dirname "$0")/lib.sh"
+readme=$(cd "$(dirname "$0")/../../.." && pwd)/README.md
 
 "${CPACK:-cpack}" -G "NSIS;ZIP" --config "$build/CPackConfig.cmake" -B "$scratch/packages" \
   >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
@@ -32,6 +33,7 @@ top=baletools-$version-win64
   "$top/ $top/LICENSE.txt $top/README.txt $top/bin/ $top/bin/balesmith.exe $top/bin/unbaler.exe " ] \
   || fail "the zip holds: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unzip -q "$zip" -d "$scratch/portable"
+cmp -s "$scratch/portable/$top/README.txt" "$readme" || fail "the zip's README.txt is not the README"
 [ "$(wine "$scratch/portable/$top/bin/unbaler.exe" --list "$(winepath -w "$scratch/car.viv")" \
   | tr -d '\r')" = "$listing" ] || fail "the zip's unbaler.exe does not list car.viv"
 [ "$(wine "$scratch/portable/$top/bin/balesmith.exe" --version | tr -d '\r')" = \
@@ -133,6 +135,7 @@ for round in first second; do
   [ "$round" = first ] || wine reg add "$uninstall" /v Leftover /d 1 /f >/dev/null 2>&1
   wine "$setup" /S || fail "the $round silent install failed"
   expect_installed "the $round install"
+  cmp -s "$c/Program Files/baletools/README.txt" "$readme" || fail "the installed README.txt is not the README"
 done
 [ -z "$(query "$uninstall" /v Leftover)" ] || fail "the second install left the first in place"
 for program in unbaler balesmith; do
