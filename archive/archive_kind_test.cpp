@@ -34,7 +34,11 @@ TEST(ArchiveKind, TheMagicOrATrueTotalMakesAnArchive) {
       {"another magic, its total its length", otherMagic, true},
       {"another magic, eight bytes that say so", withTotal("XXXX", 8), true},
       {"another magic, total one short", withTotal("BIG4", 10) + "x", false},
-      {"a program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16), false},
+      {"a program",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                   16),
+       false},
       {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
       {"a tar file", "carp.txt" + std::string(500, '\0') + "ustar", false},
       {"the magic in another letter case", withTotal("bigf", 1), false},

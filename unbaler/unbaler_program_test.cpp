@@ -133,7 +133,9 @@ TEST(UnbalerProgram, ListsWithoutWriting) {
 // and two blocks of zeros.
 std::string tarBytes(const std::string& name, const std::string& data) {
   std::string header(512, '\0');
-  auto field = [&](std::size_t at, const std::string& text) { header.replace(at, text.size(), text); };
+  auto field = [&](std::size_t at, const std::string& text) {
+    header.replace(at, text.size(), text);
+  };
   auto octal = [](std::size_t value, int width) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%0*zo", width - 1, value);
@@ -147,7 +149,9 @@ std::string tarBytes(const std::string& name, const std::string& data) {
   field(136, octal(0, 12));
   field(148, std::string(8, ' '));
   field(156, "0");
-  field(257, std::string("ustar\0" "00", 8));
+  field(257, std::string("ustar\0"
+                         "00",
+                         8));
   unsigned sum = 0;
   for (unsigned char c : header) sum += c;
   field(148, octal(sum, 7));
@@ -184,8 +188,9 @@ TEST(UnbalerProgram, AFileThatIsNoArchiveIsRefusedBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     ScratchFolder folder;
     folder.write("wrong.viv", c.bytes);
-    const std::string line = "unbaler: Error # 321 : Invalid file format: " +
-                             shownPath(folder / "wrong.viv") + " (not a BIGF archive)\n";
+    const std::string line =
+        "unbaler: Error # 321 : Invalid file format: " + shownPath(folder / "wrong.viv") +
+        " (not a BIGF archive)\n";
     ProgramRun run = runProgram(kUnbaler, {folder / "wrong.viv"}, headless());
     EXPECT_EQ(run.exitStatus, 1) << c.what;
     EXPECT_EQ(run.err, line) << c.what;
