@@ -238,6 +238,19 @@ TEST(BalesmithProgram, AnOldArchiveIsReplacedOnlyWhereNoneOfItsMembersIsLost) {
       EXPECT_EQ(folder.read("car.viv"), c.oldArchive) << c.what;
     }
   }
+
+#ifndef _WIN32
+  // An old car.viv of two names lives on under the other one.
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  folder.write("car.viv", fiveMembers);
+  folder.write("carp.txt", "edited text");
+  std::filesystem::create_hard_link(folder / "car.viv", elsewhere / "kept.viv");
+  ProgramRun run = runProgram(kBalesmith, {folder / "carp.txt"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(elsewhere.read("kept.viv"), fiveMembers);
+  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"carp.txt", "edited text"}}));
+#endif
 }
 
 #ifndef _WIN32  // a folder that tells letter case apart

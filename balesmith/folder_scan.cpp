@@ -20,7 +20,7 @@ struct Spellings {
 
 // No spelling of a catalogue name is longer: eleven characters, each at
 // most three bytes in UTF-8 where it folds to an ASCII one.
-constexpr std::size_t kLongestSpelling = 3 * 11;
+constexpr std::size_t kLongestSpelling = std::size_t{3} * 11;
 
 // One reading of the folder for every catalogue name. A folder that cannot
 // be listed gives each name its own spelling alone, to be probed as ever.

@@ -236,6 +236,7 @@ TEST(FolderScan, FindsACatalogueNameInAnyLetterCase) {
     EXPECT_EQ(member.path, prefix + c.packedFrom) << c.what;
     EXPECT_EQ(member.size, c.packedFrom.size()) << c.what;
     std::vector<std::string> notes;
+    notes.reserve(c.notes.size());
     for (const std::string& note : c.notes) notes.push_back(shown(note));
     EXPECT_EQ(reporter.notes, notes) << c.what;
     EXPECT_TRUE(reporter.boxes.empty()) << c.what;

@@ -57,8 +57,10 @@ Result<SomeNames> checkOldArchive(const Folder& folder, const std::string& prefi
   const std::string subject = prefix + kArchiveName;
   Result<File> old = folder.openFile(kArchiveName, subject);
   if (!old.ok()) return SomeNames{};
-  Result<std::uint64_t> size = old->size();
-  if (!size.ok() || !checkArchiveKind(old.value(), size.value(), subject).ok()) {
+  // A file of more than one name lives on under the others.
+  Result<FileStamp> stamp = old->stamp();
+  if (!stamp.ok() || stamp->names > 1 ||
+      !checkArchiveKind(old.value(), stamp->size, subject).ok()) {
     return SomeNames{};
   }
   Result<DirectoryReader> directory = DirectoryReader::check(old.value(), subject);
