@@ -62,7 +62,7 @@ if made_folder "$applications" && ! ls "$applications"/*.desktop >/dev/null 2>&1
 fi
 
 # Deepest first; a folder someone else put a file in stays.
-folders=$(sed -n 's/^folder //p' "$record" | sort -r)
+folders=$(sed -n 's/^folder //p' "$record" | LC_ALL=C sort -r)
 rm -f "$record"
 printf '%s\n' "$folders" | while IFS= read -r folder; do
   [ ! -d "$folder" ] || [ -L "$folder" ] || rmdir "$folder" 2>/dev/null || true
