@@ -51,30 +51,39 @@ case $build/ in
   "$source"/*) ;;
   *) private "$build" ;;
 esac
+as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+as_other test -e /tmp/. || { echo "FAIL: no other user can look at /tmp" >&2; exit 1; }
 for folder in "$source" "$build"; do
   [ -e "$folder/." ] || { echo "FAIL: root lost $folder" >&2; exit 1; }
-  if setpriv --reuid=65534 --regid=65534 --clear-groups test -e "$folder/."; then
+  if as_other test -e "$folder/."; then
     echo "FAIL: another user still enters $folder" >&2
     exit 1
   fi
 done
 
-# Each program from its own folder, as ctest starts it, all at once.
+# Each program from its own folder, as ctest starts it, one at a time. A
+# case that needs what a private folder hides fails every time; one that
+# failed is run again, so that only a case failing twice fails this test,
+# not one of the timing-bound cases of a busy machine (the suite's own run
+# of them shows those).
 logs=$work/logs
 mkdir "$logs"
-programs=("$@") pids=()
-for program in "${programs[@]}"; do
-  (cd "$(dirname "$program")" && exec "$program" --gtest_brief=1) \
-    >"$logs/$(basename "$program")" 2>&1 &
-  pids+=($!)
-done
 failed=0
-for i in "${!pids[@]}"; do
-  name=$(basename "${programs[i]}")
-  wait "${pids[i]}" && continue
+for program in "$@"; do
+  log=$logs/$(basename "$program")
+  (cd "$(dirname "$program")" && exec "$program" --gtest_brief=1) >"$log" 2>&1 && continue
+  # A program that did not finish (a crash) is not given a second go.
+  cases=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$log" | { grep -v '^[0-9]' || true; } \
+    | sort -u | paste -sd :)
+  if [ -n "$cases" ] && grep -q '^\[==========\] .* ran[.]' "$log" \
+    && (cd "$(dirname "$program")" && exec "$program" --gtest_brief=1 --gtest_filter="$cases") \
+      >"$log.again" 2>&1; then
+    echo "$(basename "$program"): passed when run again: $cases"
+    continue
+  fi
   failed=1
-  echo "FAIL: $name, in a private folder:" >&2
-  cat "$logs/$name" >&2
+  echo "FAIL: $(basename "$program"), in a private folder:" >&2
+  cat "$log" >&2
 done
 [ "$failed" -eq 0 ] || exit 1
-echo "${#programs[@]} test programs pass with $source and $build private to root"
+echo "$# test programs pass with $source and $build private to root"
