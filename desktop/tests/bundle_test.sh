@@ -92,7 +92,14 @@ for program in unbaler balesmith; do
     XDG_RUNTIME_DIR="$settings/runtime" PATH="$home/.local/bin:/usr/bin:/bin" \
     DISPLAY="$DISPLAY" "$program"
   window Open >/dev/null
-  running=$(pgrep -u "$user" -x "$program") || fail "no $program of $user runs"
+  # This run's, not another suite's on the same machine: its home is ours.
+  running=""
+  for candidate in $(pgrep -u "$user" -x "$program"); do
+    if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qxF "HOME=$home"; then
+      running=$candidate
+    fi
+  done
+  [ -n "$running" ] || fail "no $program of $user runs"
   qt=$(grep -o '/[^ ]*libQt6[^ ]*' "/proc/$running/maps" | sort -u)
   [ -n "$qt" ] || fail "$program shows a dialog without Qt"
   ! grep -v "^$home/.local/lib/" <<<"$qt" || fail "$program loaded Qt from outside the bundle"
