@@ -463,10 +463,11 @@ TEST(BalesmithProgram, RootReadingAsTheOwnerKeepsTheOwnersGroups) {
 // 0777 or 2775, or a user's of mode 2775. A member of the group, neither
 // the runner nor the folder's owner, places links there and a car.viv of
 // their own. Each link is followed with the rights of whoever placed it,
-// a link on the way included: what that user could not read stays out,
-// and the new car.viv, which holds bytes they may not read, is the run's
-// own, made as any new file of root's. The folder owner's own link leads
-// where its owner may read.
+// a link on the way included, and each on by its own placer's, also after
+// one of root's: what that user could not read stays out, and the new
+// car.viv, which holds bytes they may not read, is the run's own, made as
+// any new file of root's. The folder owner's own link leads where its
+// owner may read.
 TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and build in their folders";
   testing::SystemUsers users(3);
@@ -531,14 +532,19 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
       });
     };
     ASSERT_EQ(place(second, {{scratch / "public/texture", scratch / "seconds/texture"},
-                             {scratch / "placers/own", scratch / "seconds/placers"}}),
+                             {scratch / "placers/own", scratch / "seconds/placers"},
+                             {scratch / "public", scratch / "seconds/pub"},
+                             {scratch / "secret/key", scratch / "seconds/secret"}}),
               0);
     ASSERT_EQ(place(placer, {{scratch / "secret/key", cars + "/carp.txt"},
                              {scratch / "owners/key", cars + "/fedata.eng"},
                              {scratch / "public/texture", cars + "/dash00.tga"},
                              {scratch / "seconds/texture", cars + "/car.fce"},
+                             {scratch / "seconds/pub/texture", cars + "/car1.fce"},
                              {scratch / "seconds/placers", cars + "/dash.fce"}}),
               0);
+    // Root's link leads on to a link of the second user's.
+    std::filesystem::create_symlink(scratch / "seconds/secret", cars + "/fedata.ger");
     ASSERT_EQ(testing::asUser(placer, share,
                               [&] {
                                 testing::writeFile(cars + "/car.viv", "the placer's archive");
@@ -555,13 +561,14 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
     ProgramRun run = runProgram(kBalesmith, {cars}, headless());
     EXPECT_EQ(run.exitStatus, 1);
     std::string expected;
-    for (const char* refused : {"carp.txt", "fedata.eng", "dash.fce"}) {
+    for (const char* refused : {"carp.txt", "fedata.eng", "dash.fce", "fedata.ger"}) {
       expected += "balesmith: Error # 70 : Permission denied: " + cars + "/" + refused + "\n";
     }
-    expected += "balesmith: 3 catalogue files could not be read and were left out\n";
+    expected += "balesmith: 4 catalogue files could not be read and were left out\n";
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(testing::readFile(cars + "/car.viv"),
               testing::archiveBytes({{"car.fce", "public texture"},
+                                     {"car1.fce", "public texture"},
                                      {"dash00.tga", "public texture"},
                                      {"uk.tga", "uk"},
                                      {"fedata.fre", testing::readFile(scratch / ownersKey)}}));
@@ -571,7 +578,8 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
     ::umask(mask);
     EXPECT_EQ(archive.st_uid, 0u);
     EXPECT_EQ(archive.st_gid, c.folderGroup);
-    EXPECT_EQ(archive.st_mode & 07777, 0666 & ~mask);
+    // Its private members shut out the folder's group and the others.
+    EXPECT_EQ(archive.st_mode & 07777, 0666 & ~mask & ~mode_t{044});
   }
 }
 

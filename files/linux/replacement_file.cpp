@@ -16,6 +16,7 @@
 #include "base/short_names.h"
 #include "files/copy_range.h"
 #include "files/linux/descriptors.h"
+#include "files/linux/file_access.h"
 #include "files/linux/folder_host_part.h"
 #include "files/linux/folder_names.h"
 #include "files/linux/naming.h"
@@ -58,12 +59,14 @@ int linkUnnamed(int fd, int folder, const char* name) {
   return EOPNOTSUPP;
 }
 
-// A new named temporary file in `folder`, guarded against signals.
+// A new named temporary file in `folder`, guarded against signals. Others
+// may open it by its name while it is written: it is its owner's alone
+// until it takes the name of the output, with the mode it ends with.
 Result<int> createTemporary(int folder, std::string& name, int& slot, const std::string& subject) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = temporaryName();
     SignalHold hold;
-    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       slot = armSignalCleanup(folder, name.c_str());
       return fd;
@@ -89,6 +92,100 @@ bool isShortNameOf(const File& file, const std::string& name) {
                            : std::string();
   }
   return !shortName.empty() && upperCased(name) == shortName;
+}
+
+// What a new file in `folder` gets, asked once for the folder.
+const NewFileAccess& newFilesIn(const Folder& folder) {
+  std::shared_ptr<const NewFileAccess>& known = hostPart(folder).newFiles;
+  if (!known) {
+    known = std::make_shared<const NewFileAccess>(newFileAccessIn(descriptorOf(folder.handle())));
+  }
+  return *known;
+}
+
+// The access of the file `name` in `folder`, whose stat is `old`; where
+// the name no longer leads there, or the list cannot be read, its owner's
+// alone.
+FileAccess accessOfEntry(int folder, const std::string& name, const struct stat& old,
+                         bool mayHaveList) {
+  FileAccess ownersAlone = FileAccess::ofMode(old.st_uid, old.st_gid, old.st_mode & S_IRWXU);
+  if (!mayHaveList) return FileAccess::ofMode(old.st_uid, old.st_gid, old.st_mode);
+  OwnedHandle entry(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!entry.open() || ::fstat(descriptorOf(entry.get()), &info) != 0 ||
+      identityOf(info) != identityOf(old)) {
+    return ownersAlone;
+  }
+  return accessOf(descriptorOf(entry.get()), info);
+}
+
+}  // namespace
+
+struct ReplacementReaders {
+  std::vector<FileAccess> sources;
+};
+
+Status ReplacementFile::readableOnlyByReadersOf(const File& source) {
+  int fd = descriptorOf(source.handle());
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failureFromErrno(errno, source.path());
+  if (!readers_) readers_ = std::make_shared<ReplacementReaders>();
+  readers_->sources.push_back(accessOf(fd, info));
+  return {};
+}
+
+namespace {
+
+// Gives `file`, the new `name` in `folder`, the owner and access it ends
+// with: those of the replaced file `handsOn` where it hands them on, those
+// of any new file otherwise, and no reader whom the file `replaced` (where
+// the new one must be no wider) or one of the `readers` shuts out.
+// `madePrivate`: it was made its owner's alone, as a named temporary is;
+// an unnamed file has the mode any new file gets.
+Status settleAccess(File& file, const Folder& folderHeld, const std::string& name,
+                    bool madePrivate, const ReplacementReaders* readers,
+                    const struct stat* handsOn, const struct stat* replaced) {
+  const std::string& subject = file.path();
+  int fd = descriptorOf(file.handle());
+  int folder = descriptorOf(folderHeld.handle());
+  if (!handsOn && !replaced && !readers) {
+    if (!madePrivate) return {};
+    mode_t mode = newFilesIn(folderHeld).mode;
+    if ((mode & ~mode_t{0600}) != 0 && ::fchmod(fd, mode) != 0) {
+      return failureFromErrno(errno, subject);
+    }
+    return {};
+  }
+  const NewFileAccess& newFiles = newFilesIn(folderHeld);
+  if (handsOn && ::fchown(fd, handsOn->st_uid, handsOn->st_gid) != 0) {
+    (void)::fchown(fd, -1, handsOn->st_gid);
+  }
+  struct stat self {};
+  if (::fstat(fd, &self) != 0) return failureFromErrno(errno, subject);
+  FileAccess now = accessOf(fd, self, newFiles.lists);
+  FileAccess base = now;
+  std::optional<FileAccess> old;
+  if (const struct stat* entry = handsOn ? handsOn : replaced) {
+    old = accessOfEntry(folder, name, *entry, newFiles.lists);
+  }
+  if (handsOn) {
+    base = *old;
+    base.owner = self.st_uid;
+    base.group = self.st_gid;
+  } else if (madePrivate) {
+    base.setMode(newFiles.mode);
+  }
+  std::vector<FileAccess> sources;
+  if (readers) sources = readers->sources;
+  if (replaced) sources.push_back(*old);
+  FileAccess given = narrowedToReadersOf(base, sources, true);
+  if (given == now) return {};
+  int error = applyAccess(fd, given, now.extended());
+  if (error == EOPNOTSUPP) {
+    given = narrowedToReadersOf(base, sources, false);
+    error = given == now ? 0 : applyAccess(fd, given, false);
+  }
+  return error == 0 ? Status() : failureFromErrno(error, subject);
 }
 
 }  // namespace
@@ -131,8 +228,10 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   const std::string& subject = file_.path();
   struct stat old {};
   if (::fstatat(descriptorOf(folder_->handle()), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return false;
-    return failureFromErrno(errno, subject);
+    if (errno != ENOENT) return failureFromErrno(errno, subject);
+    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
+                                       readers_.get(), nullptr, nullptr));
+    return false;
   }
   if (options_.keep && options_.keep->identity() == identityOf(old)) {
     return makeFailure(kPathFileAccess, subject);
@@ -142,25 +241,29 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   if (mayBeShortName(name_) && !folderListsName(*folder_, name_)) {
     return makeFailure(kPathFileAccess, subject, "the short name of a file listed under another");
   }
-  if (S_ISLNK(old.st_mode)) return true;  // the link goes, whatever it led to
+  if (S_ISLNK(old.st_mode)) {
+    // The link goes, whatever it led to.
+    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
+                                       readers_.get(), nullptr, nullptr));
+    return true;
+  }
   if (!S_ISREG(old.st_mode)) return makeFailure(kPathFileAccess, subject);
   // A file the user may not write stays as it is, as if opened for writing.
   if (::faccessat(descriptorOf(folder_->handle()), name_.c_str(), W_OK,
                   AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
     return failureFromErrno(errno, subject);
   }
-  if (options_.onlyOwnFilesHandOn && old.st_uid != ::geteuid()) {
+  bool handsOn = old.st_uid == ::geteuid();
+  if (!handsOn) {
     struct stat folder {};
     if (::fstat(descriptorOf(folder_->handle()), &folder) != 0) {
       return failureFromErrno(errno, subject);
     }
-    if (old.st_uid != folder.st_uid) return true;
+    handsOn = old.st_uid == folder.st_uid;
   }
-  int fd = descriptorOf(file_.handle());
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, -1, old.st_gid);
-  // New contents are not the program that set-id bits were given to: only
-  // the permission bits pass on.
-  if (::fchmod(fd, old.st_mode & 0777) != 0) return failureFromErrno(errno, subject);
+  BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
+                                     readers_.get(), handsOn ? &old : nullptr,
+                                     options_.noWiderThanWhatItReplaces ? &old : nullptr));
   return true;
 }
 
@@ -209,9 +312,12 @@ Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
 // find it though no listing shows it: a short name Windows made up, and
 // the kept file's own.
 Status ReplacementFile::renameTemporaryOverWhatIsThere() {
-  if (options_.durable || mayBeMadeUpShortName(name_) ||
+  if (options_.durable || readers_ || mayBeMadeUpShortName(name_) ||
       (options_.keep && isShortNameOf(*options_.keep, name_)) || folderMayHold(*folder_, name_)) {
     BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
+  } else {
+    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
+                                       readers_.get(), nullptr, nullptr));
   }
   if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   return renameTemporary();
@@ -244,11 +350,12 @@ Status ReplacementFile::renameTemporary() {
 Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
   // A durable file takes the owner and mode it inherits before its sync, so
-  // that the sync carries them with the bytes and the name comes last. The
-  // others learn what they replace only when their link finds the name taken.
+  // that the sync carries them with the bytes and the name comes last, as
+  // does one that may be read only as its sources are. The others learn
+  // what they replace only when their link finds the name taken.
   if (temporaryName_.empty()) {
     std::optional<bool> judged;
-    if (options_.durable) {
+    if (options_.durable || readers_) {
       BALE_ASSIGN_OR_RETURN(judged, judgeWhatIsReplaced());
       BALE_RETURN_IF_FAILED(file_.sync());
     }
