@@ -583,6 +583,70 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
   }
 }
 
+// A root process waits with its current directory in a folder behind one
+// of mode 0700, where root keeps notes that anyone who got there could
+// read. A co-writer, who cannot get there, links a member into that
+// process's /proc/PID/cwd; root links one there too. Root's run, in the
+// co-writer's own folder, in root's of mode 1777 and in a user's of mode
+// 2775, packs neither: the placer's rights hold none of root's powers, and
+// no member is read through a link of /proc's, whoever placed it.
+TEST(BalesmithProgram, NoMemberIsReadThroughAnotherProcesssFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and build in their folders";
+  testing::SystemUsers users(2);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t coWriter = users.user(0);
+  const uid_t owner = users.user(1);
+  const gid_t share = users.group();
+  struct Case {
+    const char* what;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+  };
+  const Case cases[] = {
+      {"the co-writer's own, 0755", coWriter, share, 0755},
+      {"root's, 1777", 0, 0, 01777},
+      {"a user's, 2775 for the group", owner, share, 02775},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    std::filesystem::create_directories(scratch.path() / "private/inner");
+    ::chmod((scratch / "private").c_str(), 0700);
+    testing::writeFile(scratch / "private/inner/notes.txt", "root's notes");
+    ::chmod((scratch / "private/inner/notes.txt").c_str(), 0644);
+    testing::WaitingProcess root(scratch / "private/inner");
+    ASSERT_GT(root.pid(), 0);
+    const std::string cars = scratch / "cars";
+    std::filesystem::create_directory(cars);
+    testing::writeFile(cars + "/uk.tga", "uk");
+    for (const std::string& made : {cars, cars + "/uk.tga"}) {
+      ASSERT_EQ(::chown(made.c_str(), c.folderOwner, c.folderGroup), 0);
+    }
+    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    const std::string notes = root.throughCwd("notes.txt");
+    ASSERT_EQ(testing::asUser(coWriter, share,
+                              [&] {
+                                if (::symlink(notes.c_str(), (cars + "/carp.txt").c_str()) != 0) {
+                                  return 2;
+                                }
+                                int fd = ::open((cars + "/carp.txt").c_str(), O_RDONLY);
+                                return fd < 0 ? 0 : 1;  // their own cat is refused
+                              }),
+              0);
+    std::filesystem::create_symlink(notes, cars + "/car.fce");
+
+    ProgramRun run = runProgram(kBalesmith, {cars}, headless());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "balesmith: Error # 70 : Permission denied: " + cars +
+                           "/carp.txt\nbalesmith: Error # 70 : Permission denied: " + cars +
+                           "/car.fce\nbalesmith: 2 catalogue files could not be read and were "
+                           "left out\n");
+    EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+  }
+}
+
 // An ordinary user cannot take another's rights: in their own folder, which
 // their group may write, a link another member placed is refused, even one
 // to a file anyone may read.

@@ -51,7 +51,7 @@ Result<File> openForReadingIn(int folder, const std::string& name, const std::st
     // of links leads nowhere.
     struct stat info {};
     if (error == ELOOP && ::fstatat(folder, name.c_str(), &info, 0) == 0) {
-      return makeFailure(kPermissionDenied, subject, "a link into another process's files");
+      return makeFailure(kPermissionDenied, subject, "a link into a process's files in /proc");
     }
     return failureOfLookup(error, folder, name, subject);
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 
 namespace bale::testing {
 
@@ -54,6 +55,37 @@ NameSwapper::NameSwapper(const std::string& first, const std::string& second) {
     for (;;) ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
   }
   pid_ = child;
+}
+
+WaitingProcess::WaitingProcess(const std::string& folder) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    if (::chdir(folder.c_str()) != 0) ::_exit(125);
+    (void)!::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  bool entered = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  pid_ = child;
+  if (!entered) {
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+WaitingProcess::~WaitingProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+std::string WaitingProcess::throughCwd(const std::string& relative) const {
+  return "/proc/" + std::to_string(pid_) + "/cwd/" + relative;
 }
 
 void NameSwapper::stop() {

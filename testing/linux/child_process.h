@@ -35,4 +35,24 @@ class NameSwapper {
   int pid_ = -1;
 };
 
+// A process of this one's user that waits with its current directory in
+// `folder` until the end of its scope: /proc/PID/cwd leads into that
+// folder for anyone who may look into the process, whatever folders lie
+// around it.
+class WaitingProcess {
+ public:
+  explicit WaitingProcess(const std::string& folder);
+  ~WaitingProcess();
+  WaitingProcess(const WaitingProcess&) = delete;
+  WaitingProcess& operator=(const WaitingProcess&) = delete;
+
+  // -1 where it could not be started or could not enter the folder.
+  int pid() const { return pid_; }
+  // /proc/PID/cwd followed by `relative`.
+  std::string throughCwd(const std::string& relative) const;
+
+ private:
+  int pid_ = -1;
+};
+
 }  // namespace bale::testing
