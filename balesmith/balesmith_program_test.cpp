@@ -647,6 +647,136 @@ TEST(BalesmithProgram, NoMemberIsReadThroughAnotherProcesssFolder) {
   }
 }
 
+// Nobody may read a member's bytes in car.viv who could not read them in
+// the member, by its mode, group and access control list together, nor
+// who could not read the old car.viv, whose list comes with its mode. A
+// co-writer's hard link to a file of root's that they may not read (as the
+// kernel allows where fs.protected_hardlinks is 0, set here for the link
+// alone) packs bytes only root may read; a user some list shuts out stays
+// shut out; a member its group alone may read leaves car.viv to that group.
+TEST(BalesmithProgram, NobodyReadsTheArchiveWhoCouldNotReadAMemberOrTheOldArchive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and lists";
+  // A fixed command line of the test's own.
+  // NOLINTNEXTLINE(bugprone-command-processor)
+  if (std::system("setfacl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl (acl)";
+  testing::SystemUsers users(3);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t coWriter = users.user(0);
+  const uid_t eve = users.user(1);
+  const uid_t owner = users.user(2);
+  const gid_t share = users.group();
+  constexpr uid_t kOutsider = 65534;  // in none of the test's groups
+  const std::string shutsEveOut = "u:" + std::to_string(eve) + ":---";
+  struct Placed {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    std::string list;  // for setfacl -m, where there is one
+  };
+  struct Case {
+    const char* what;
+    uid_t runner;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    std::vector<Placed> placed;  // car.viv, where there is one, is the old archive
+    bool linksRootsKey;          // the co-writer's hard link car.fce to root's private key
+    std::vector<std::pair<uid_t, bool>> reads;  // who may read car.viv afterwards
+  };
+  const Case cases[] = {
+      {"a co-writer's hard link in root's 1777 folder",
+       0,
+       0,
+       0,
+       01777,
+       {{"uk.tga", 0, 0644, ""}},
+       true,
+       {{coWriter, false}, {eve, false}, {kOutsider, false}}},
+      {"root's old car.viv shuts one user out",
+       0,
+       0,
+       0,
+       0755,
+       {{"car.fce", 0, 0644, ""}, {"car.viv", 0, 0644, shutsEveOut}},
+       false,
+       {{coWriter, true}, {eve, false}, {kOutsider, true}}},
+      {"a user's own old car.viv shuts one user out",
+       owner,
+       owner,
+       share,
+       0755,
+       {{"car.fce", owner, 0644, ""}, {"car.viv", owner, 0644, shutsEveOut}},
+       false,
+       {{coWriter, true}, {eve, false}, {kOutsider, true}}},
+      {"a member shuts one user out",
+       0,
+       0,
+       0,
+       0755,
+       {{"car.fce", 0, 0644, shutsEveOut}, {"uk.tga", 0, 0644, ""}},
+       false,
+       {{coWriter, true}, {eve, false}, {kOutsider, true}}},
+      {"a member its group alone may read, in a user's 2775 folder",
+       0,
+       owner,
+       share,
+       02775,
+       {{"car.fce", owner, 0640, ""}, {"uk.tga", owner, 0644, ""}},
+       false,
+       {{coWriter, true}, {eve, true}, {kOutsider, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    const std::string cars = scratch / "cars";
+    std::filesystem::create_directory(cars);
+    ASSERT_EQ(::chown(cars.c_str(), c.folderOwner, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    std::vector<testing::TestMember> members;
+    for (const Placed& p : c.placed) {
+      const std::string path = cars + "/" + p.name;
+      testing::writeFile(path, std::string("bytes of ") + p.name);
+      ASSERT_EQ(::chown(path.c_str(), p.owner, c.folderGroup), 0);
+      ASSERT_EQ(::chmod(path.c_str(), p.mode), 0);
+      if (!p.list.empty()) {
+        // NOLINTNEXTLINE(bugprone-command-processor): the test's own command line
+        ASSERT_EQ(std::system(("setfacl -m " + p.list + " " + path).c_str()), 0);
+      }
+      if (std::string(p.name) != "car.viv") {
+        members.push_back({p.name, std::string("bytes of ") + p.name});
+      }
+    }
+    if (c.linksRootsKey) {
+      std::filesystem::create_directory(scratch / "roots");
+      ::chmod((scratch / "roots").c_str(), 0711);
+      testing::writeFile(scratch / "roots/key", "root's private key");
+      ::chmod((scratch / "roots/key").c_str(), 0600);
+      ASSERT_EQ(testing::withProtectedHardLinks(false,
+                                                [&] {
+                                                  return testing::asUser(coWriter, share, [&] {
+                                                    return ::link((scratch / "roots/key").c_str(),
+                                                                  (cars + "/car.fce").c_str());
+                                                  });
+                                                }),
+                0);
+      members.insert(members.begin(), {"car.fce", "root's private key"});
+    }
+    auto build = [&] { return runProgram(kBalesmith, {cars}, headless()).exitStatus; };
+    ASSERT_EQ(c.runner == 0 ? build() : testing::asUser(c.runner, share, build), 0);
+    EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes(members));
+    for (const auto& [user, reads] : c.reads) {
+      int opened = testing::asUser(user, user == kOutsider ? kOutsider : share, [&] {
+        int fd = ::open((cars + "/car.viv").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        ::close(fd);
+        return 1;
+      });
+      EXPECT_EQ(opened, reads ? 1 : 0) << "user " << user;
+    }
+  }
+}
+
 // An ordinary user cannot take another's rights: in their own folder, which
 // their group may write, a link another member placed is refused, even one
 // to a file anyone may read.

@@ -358,8 +358,7 @@ TEST(OnNtfsWithPermissions, ATemporaryIsItsOwnersAloneUntilItIsNamed) {
   const uid_t victim = users.user(0);
   const uid_t bystander = users.user(1);
   const gid_t group = users.group();
-  testing::MountedFileSystem mounted(FileSystemKind::kNtfs, BALE_FILE_SYSTEM_IMAGES,
-                                     "permissions");
+  testing::MountedFileSystem mounted(FileSystemKind::kNtfs, BALE_FILE_SYSTEM_IMAGES, "permissions");
   struct Case {
     const char* what;
     bool byVictim;

@@ -55,8 +55,7 @@ std::uint16_t maskOf(const FileAccess& access) {
 
 // What an entry grants, its mask applied where one applies.
 std::uint16_t granted(const FileAccess& access, const AccessEntry& entry) {
-  return isGroupClass(entry) ? static_cast<std::uint16_t>(entry.perm & maskOf(access))
-                             : entry.perm;
+  return isGroupClass(entry) ? static_cast<std::uint16_t>(entry.perm & maskOf(access)) : entry.perm;
 }
 
 // An attribute of the file `fd` holds; an O_PATH descriptor is asked
@@ -116,12 +115,18 @@ bool mayRead(const FileAccess& access, uid_t user, const OwnerRights& rights) {
   return other && (other->perm & kRead) != 0;
 }
 
-// Whether everyone the file names in no entry of a user's may read it:
-// the others, and every group it names.
-bool openToAll(const FileAccess& access) {
+// Whether everyone the file names in no entry of a user's, and who is in
+// none of `outside` (groups known not to be theirs), may read it: the
+// others, and every other group it names.
+bool openToAll(const FileAccess& access, const std::vector<gid_t>& outside = {}) {
   for (const AccessEntry& entry : access.entries) {
-    bool counts = entry.tag == ACL_OTHER || entry.tag == ACL_GROUP_OBJ || entry.tag == ACL_GROUP;
-    if (counts && (granted(access, entry) & kRead) == 0) return false;
+    if (entry.tag != ACL_OTHER && entry.tag != ACL_GROUP_OBJ && entry.tag != ACL_GROUP) continue;
+    gid_t group = entry.tag == ACL_GROUP_OBJ ? access.group : entry.id;
+    if (entry.tag != ACL_OTHER &&
+        std::find(outside.begin(), outside.end(), group) != outside.end()) {
+      continue;
+    }
+    if ((granted(access, entry) & kRead) == 0) return false;
   }
   return true;
 }
@@ -160,7 +165,8 @@ mode_t umaskOfProcess() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
   // Without /proc: asked by setting it, and set back at once.
   mode_t mask = ::umask(077);
@@ -260,7 +266,13 @@ FileAccess narrowedToReadersOf(FileAccess target, std::span<const FileAccess> so
     }
   }
 
-  // Everyone else falls in a group the target names, or among its others.
+  // Everyone else falls in a group the target names, or among its others,
+  // who are in none of those groups.
+  std::vector<gid_t> targetGroups;
+  for (const AccessEntry& entry : target.entries) {
+    if (entry.tag == ACL_GROUP_OBJ) targetGroups.push_back(target.group);
+    if (entry.tag == ACL_GROUP) targetGroups.push_back(entry.id);
+  }
   for (AccessEntry& entry : target.entries) {
     if ((entry.perm & kRead) == 0) continue;
     if (entry.tag == ACL_GROUP_OBJ || entry.tag == ACL_GROUP) {
@@ -268,7 +280,8 @@ FileAccess narrowedToReadersOf(FileAccess target, std::span<const FileAccess> so
       if (!every([&](const FileAccess& source) { return groupMayRead(source, group); })) {
         entry.perm &= static_cast<std::uint16_t>(~kRead);
       }
-    } else if (entry.tag == ACL_OTHER && !every(openToAll)) {
+    } else if (entry.tag == ACL_OTHER &&
+               !every([&](const FileAccess& source) { return openToAll(source, targetGroups); })) {
       entry.perm &= static_cast<std::uint16_t>(~kRead);
     }
   }

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>

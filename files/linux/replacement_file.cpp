@@ -142,9 +142,9 @@ namespace {
 // the new one must be no wider) or one of the `readers` shuts out.
 // `madePrivate`: it was made its owner's alone, as a named temporary is;
 // an unnamed file has the mode any new file gets.
-Status settleAccess(File& file, const Folder& folderHeld, const std::string& name,
-                    bool madePrivate, const ReplacementReaders* readers,
-                    const struct stat* handsOn, const struct stat* replaced) {
+Status settleAccess(File& file, const Folder& folderHeld, const std::string& name, bool madePrivate,
+                    const ReplacementReaders* readers, const struct stat* handsOn,
+                    const struct stat* replaced) {
   const std::string& subject = file.path();
   int fd = descriptorOf(file.handle());
   int folder = descriptorOf(folderHeld.handle());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 
 namespace bale::testing {
@@ -44,6 +45,24 @@ int withFileSizeLimit(unsigned long bytes, const std::function<int()>& body) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
     return body();
   });
+}
+
+int withProtectedHardLinks(bool on, const std::function<int()>& body) {
+  const char* setting = "/proc/sys/fs/protected_hardlinks";
+  std::string before;
+  {
+    std::ifstream in(setting);
+    if (!std::getline(in, before)) return 125;
+  }
+  auto set = [&](const std::string& value) {
+    std::ofstream out(setting);
+    out << value << "\n";
+    return static_cast<bool>(out.flush());
+  };
+  if (!set(on ? "1" : "0")) return 125;
+  int status = body();
+  set(before);
+  return status;
 }
 
 NameSwapper::NameSwapper(const std::string& first, const std::string& second) {

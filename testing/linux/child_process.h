@@ -18,6 +18,12 @@ int asOrdinaryUser(const std::function<int()>& body);
 // for a full disk.
 int withFileSizeLimit(unsigned long bytes, const std::function<int()>& body);
 
+// With fs.protected_hardlinks set to `on` for the length of `body`, and put
+// back after: where it is off, anyone may hard-link a file they may not
+// read. It holds for the whole system, so `body` should do no more than
+// make its link. 125 where it cannot be set.
+int withProtectedHardLinks(bool on, const std::function<int()>& body);
+
 // An ordinary user who exchanges two names (RENAME_EXCHANGE) over and over,
 // in a child, until stopped; stopped at the end of its scope however a test
 // ends.
