@@ -639,10 +639,12 @@ TEST(BalesmithProgram, NoMemberIsReadThroughAnotherProcesssFolder) {
 
     ProgramRun run = runProgram(kBalesmith, {cars}, headless());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "balesmith: Error # 70 : Permission denied: " + cars +
-                           "/carp.txt\nbalesmith: Error # 70 : Permission denied: " + cars +
-                           "/car.fce\nbalesmith: 2 catalogue files could not be read and were "
-                           "left out\n");
+    std::string expected;
+    for (const char* refused : {"carp.txt", "car.fce"}) {
+      expected += "balesmith: Error # 70 : Permission denied: " + cars + "/" + refused + "\n";
+    }
+    expected += "balesmith: 2 catalogue files could not be read and were left out\n";
+    EXPECT_EQ(run.err, expected);
     EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
   }
 }

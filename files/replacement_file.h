@@ -28,8 +28,9 @@ struct ReplacementOptions {
   bool noWiderThanWhatItReplaces = false;
 };
 
-// What a host keeps of the files a new file's bytes came from; its own type.
-struct ReplacementReaders;
+// What a host keeps of a new file (how it was made, where its bytes came
+// from); its own type.
+struct ReplacementHostPart;
 
 class ReplacementFile {
  public:
@@ -81,7 +82,7 @@ class ReplacementFile {
   std::string temporaryName_;  // empty while the file has no name
   int cleanupSlot_ = -1;       // where a signal handler finds the name
   ReplacementOptions options_;
-  std::shared_ptr<ReplacementReaders> readers_;  // none until a source is given
+  std::shared_ptr<ReplacementHostPart> hostPart_;  // none where the host keeps nothing
   bool done_ = false;
 };
 
@@ -103,7 +104,7 @@ inline ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporaryName_(std::move(other.temporaryName_)),
       cleanupSlot_(other.cleanupSlot_),
       options_(other.options_),
-      readers_(std::move(other.readers_)),
+      hostPart_(std::move(other.hostPart_)),
       done_(other.done_) {
   other.temporaryName_.clear();
   other.cleanupSlot_ = -1;

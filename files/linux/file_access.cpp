@@ -225,9 +225,9 @@ FileAccess accessOf(int fd, const struct stat& info, bool mayHaveList) {
   return access;
 }
 
-NewFileAccess newFileAccessIn(int fd) {
+NewFileAccess newFileAccessIn(int folder) {
   std::vector<char> value(256);
-  ssize_t length = readAttribute(fd, kDefaultList, value);
+  ssize_t length = readAttribute(folder, kDefaultList, value);
   NewFileAccess made{0666 & ~umaskOfProcess(), false, length >= 0 || errno != EOPNOTSUPP};
   if (length > 0) {
     if (std::optional<std::vector<AccessEntry>> entries =

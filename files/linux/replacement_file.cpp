@@ -121,16 +121,34 @@ FileAccess accessOfEntry(int folder, const std::string& name, const struct stat&
 
 }  // namespace
 
-struct ReplacementReaders {
-  std::vector<FileAccess> sources;
+struct ReplacementHostPart {
+  // As made, asked while the kernel still holds what the file system
+  // answered: a FUSE daemon is not asked again.
+  struct stat made {};
+  // Made its owner's alone, as a named temporary is; an unnamed file has
+  // the mode any new file gets.
+  bool madePrivate = false;
+  std::vector<FileAccess> sources;  // whose readers alone may read it
 };
+
+namespace {
+
+// The host's part of a file just made as `fd`.
+Result<std::shared_ptr<ReplacementHostPart>> madeAs(int fd, bool madePrivate,
+                                                    const std::string& subject) {
+  auto part = std::make_shared<ReplacementHostPart>();
+  if (::fstat(fd, &part->made) != 0) return failureFromErrno(errno, subject);
+  part->madePrivate = madePrivate;
+  return part;
+}
+
+}  // namespace
 
 Status ReplacementFile::readableOnlyByReadersOf(const File& source) {
   int fd = descriptorOf(source.handle());
   struct stat info {};
   if (::fstat(fd, &info) != 0) return failureFromErrno(errno, source.path());
-  if (!readers_) readers_ = std::make_shared<ReplacementReaders>();
-  readers_->sources.push_back(accessOf(fd, info));
+  hostPart_->sources.push_back(accessOf(fd, info));
   return {};
 }
 
@@ -139,29 +157,32 @@ namespace {
 // Gives `file`, the new `name` in `folder`, the owner and access it ends
 // with: those of the replaced file `handsOn` where it hands them on, those
 // of any new file otherwise, and no reader whom the file `replaced` (where
-// the new one must be no wider) or one of the `readers` shuts out.
-// `madePrivate`: it was made its owner's alone, as a named temporary is;
-// an unnamed file has the mode any new file gets.
-Status settleAccess(File& file, const Folder& folderHeld, const std::string& name, bool madePrivate,
-                    const ReplacementReaders* readers, const struct stat* handsOn,
+// the new one must be no wider) or one of its sources shuts out. What is
+// set already is not set again, a round trip each to a FUSE daemon.
+Status settleAccess(File& file, const Folder& folderHeld, const std::string& name,
+                    ReplacementHostPart& part, const struct stat* handsOn,
                     const struct stat* replaced) {
   const std::string& subject = file.path();
   int fd = descriptorOf(file.handle());
   int folder = descriptorOf(folderHeld.handle());
-  if (!handsOn && !replaced && !readers) {
-    if (!madePrivate) return {};
+  if (!handsOn && !replaced && part.sources.empty()) {
+    if (!part.madePrivate) return {};
     mode_t mode = newFilesIn(folderHeld).mode;
-    if ((mode & ~mode_t{0600}) != 0 && ::fchmod(fd, mode) != 0) {
-      return failureFromErrno(errno, subject);
-    }
+    if (mode == (part.made.st_mode & 0777)) return {};
+    if (::fchmod(fd, mode) != 0) return failureFromErrno(errno, subject);
+    part.made.st_mode = (part.made.st_mode & ~mode_t{07777}) | mode;
     return {};
   }
   const NewFileAccess& newFiles = newFilesIn(folderHeld);
-  if (handsOn && ::fchown(fd, handsOn->st_uid, handsOn->st_gid) != 0) {
-    (void)::fchown(fd, -1, handsOn->st_gid);
+  struct stat& self = part.made;
+  if (handsOn && (self.st_uid != handsOn->st_uid || self.st_gid != handsOn->st_gid)) {
+    if (::fchown(fd, handsOn->st_uid, handsOn->st_gid) == 0) {
+      self.st_uid = handsOn->st_uid;
+      self.st_gid = handsOn->st_gid;
+    } else if (::fchown(fd, -1, handsOn->st_gid) == 0) {
+      self.st_gid = handsOn->st_gid;
+    }
   }
-  struct stat self {};
-  if (::fstat(fd, &self) != 0) return failureFromErrno(errno, subject);
   FileAccess now = accessOf(fd, self, newFiles.lists);
   FileAccess base = now;
   std::optional<FileAccess> old;
@@ -172,11 +193,10 @@ Status settleAccess(File& file, const Folder& folderHeld, const std::string& nam
     base = *old;
     base.owner = self.st_uid;
     base.group = self.st_gid;
-  } else if (madePrivate) {
+  } else if (part.madePrivate) {
     base.setMode(newFiles.mode);
   }
-  std::vector<FileAccess> sources;
-  if (readers) sources = readers->sources;
+  std::vector<FileAccess> sources = part.sources;
   if (replaced) sources.push_back(*old);
   FileAccess given = narrowedToReadersOf(base, sources, true);
   if (given == now) return {};
@@ -185,7 +205,9 @@ Status settleAccess(File& file, const Folder& folderHeld, const std::string& nam
     given = narrowedToReadersOf(base, sources, false);
     error = given == now ? 0 : applyAccess(fd, given, false);
   }
-  return error == 0 ? Status() : failureFromErrno(error, subject);
+  if (error != 0) return failureFromErrno(error, subject);
+  self.st_mode = (self.st_mode & ~mode_t{07777}) | given.mode();
+  return {};
 }
 
 }  // namespace
@@ -204,7 +226,13 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
   if (name.empty()) return makeFailure(kBadFileName, subject);
   if (naming.load() != Naming::kTemporaryName && !unnamedFilesRefused(folder)) {
     int fd = ::openat(descriptorOf(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd >= 0) return ReplacementFile(folder, name, File::adopt(fd, subject), {}, -1, options);
+    if (fd >= 0) {
+      File file = File::adopt(fd, subject);
+      BALE_ASSIGN_OR_RETURN(std::shared_ptr<ReplacementHostPart> part, madeAs(fd, false, subject));
+      ReplacementFile made(folder, name, std::move(file), {}, -1, options);
+      made.hostPart_ = std::move(part);
+      return made;
+    }
     if (!unnamedUnsupported(errno)) return failureFromErrno(errno, subject);
     noteUnnamedFilesRefused(folder);
   }
@@ -212,7 +240,9 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
   int slot = -1;
   BALE_ASSIGN_OR_RETURN(int fd,
                         createTemporary(descriptorOf(folder.handle()), temporary, slot, subject));
-  return ReplacementFile(folder, name, File::adopt(fd, subject), temporary, slot, options);
+  ReplacementFile made(folder, name, File::adopt(fd, subject), temporary, slot, options);
+  BALE_ASSIGN_OR_RETURN(made.hostPart_, madeAs(fd, true, subject));
+  return made;
 }
 
 void ReplacementFile::discard() {
@@ -229,8 +259,7 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   struct stat old {};
   if (::fstatat(descriptorOf(folder_->handle()), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return failureFromErrno(errno, subject);
-    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
-                                       readers_.get(), nullptr, nullptr));
+    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, nullptr, nullptr));
     return false;
   }
   if (options_.keep && options_.keep->identity() == identityOf(old)) {
@@ -243,8 +272,7 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   }
   if (S_ISLNK(old.st_mode)) {
     // The link goes, whatever it led to.
-    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
-                                       readers_.get(), nullptr, nullptr));
+    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, nullptr, nullptr));
     return true;
   }
   if (!S_ISREG(old.st_mode)) return makeFailure(kPathFileAccess, subject);
@@ -261,8 +289,7 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
     }
     handsOn = old.st_uid == folder.st_uid;
   }
-  BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
-                                     readers_.get(), handsOn ? &old : nullptr,
+  BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, handsOn ? &old : nullptr,
                                      options_.noWiderThanWhatItReplaces ? &old : nullptr));
   return true;
 }
@@ -297,6 +324,10 @@ Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
   BALE_ASSIGN_OR_RETURN(int fd,
                         createTemporary(folder, temporaryName_, cleanupSlot_, file_.path()));
   File named = File::adopt(fd, file_.path());
+  BALE_ASSIGN_OR_RETURN(std::shared_ptr<ReplacementHostPart> part,
+                        madeAs(fd, true, file_.path()));
+  part->sources = std::move(hostPart_->sources);
+  hostPart_ = std::move(part);
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, file_.size());
   BALE_RETURN_IF_FAILED(copyRange(file_, 0, named, size));
   std::swap(file_, named);
@@ -312,12 +343,11 @@ Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
 // find it though no listing shows it: a short name Windows made up, and
 // the kept file's own.
 Status ReplacementFile::renameTemporaryOverWhatIsThere() {
-  if (options_.durable || readers_ || mayBeMadeUpShortName(name_) ||
+  if (options_.durable || !hostPart_->sources.empty() || mayBeMadeUpShortName(name_) ||
       (options_.keep && isShortNameOf(*options_.keep, name_)) || folderMayHold(*folder_, name_)) {
     BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
   } else {
-    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, !temporaryName_.empty(),
-                                       readers_.get(), nullptr, nullptr));
+    BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, nullptr, nullptr));
   }
   if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   return renameTemporary();
@@ -355,7 +385,7 @@ Status ReplacementFile::commit() {
   // what they replace only when their link finds the name taken.
   if (temporaryName_.empty()) {
     std::optional<bool> judged;
-    if (options_.durable || readers_) {
+    if (options_.durable || !hostPart_->sources.empty()) {
       BALE_ASSIGN_OR_RETURN(judged, judgeWhatIsReplaced());
       BALE_RETURN_IF_FAILED(file_.sync());
     }
