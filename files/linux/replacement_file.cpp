@@ -324,8 +324,7 @@ Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
   BALE_ASSIGN_OR_RETURN(int fd,
                         createTemporary(folder, temporaryName_, cleanupSlot_, file_.path()));
   File named = File::adopt(fd, file_.path());
-  BALE_ASSIGN_OR_RETURN(std::shared_ptr<ReplacementHostPart> part,
-                        madeAs(fd, true, file_.path()));
+  BALE_ASSIGN_OR_RETURN(std::shared_ptr<ReplacementHostPart> part, madeAs(fd, true, file_.path()));
   part->sources = std::move(hostPart_->sources);
   hostPart_ = std::move(part);
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, file_.size());
