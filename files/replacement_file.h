@@ -47,8 +47,7 @@ class ReplacementFile {
   File& file() { return file_; }
 
   // Nobody who may not read `source`, as it stands now, may read the new
-  // file: its bytes came from there. Until it is named, the new file is
-  // its owner's alone in any case.
+  // file: its bytes came from there.
   Status readableOnlyByReadersOf(const File& source);
 
   // Gives the file its name. What the name held is judged as itself, a link
