@@ -168,7 +168,10 @@ Status settleAccess(File& file, const Folder& folderHeld, const std::string& nam
   if (!handsOn && !replaced && part.sources.empty()) {
     if (!part.madePrivate) return {};
     mode_t mode = newFilesIn(folderHeld).mode;
-    if (mode == (part.made.st_mode & 0777)) return {};
+    // A file system that gave it more than it asked for sets modes of its
+    // own (ntfs-3g without `permissions`): nothing is asked of it.
+    mode_t made = part.made.st_mode & 0777;
+    if (mode == made || (made & ~mode_t{0600}) != 0) return {};
     if (::fchmod(fd, mode) != 0) return failureFromErrno(errno, subject);
     part.made.st_mode = (part.made.st_mode & ~mode_t{07777}) | mode;
     return {};
