@@ -790,6 +790,7 @@ TEST(BalesmithProgram, NobodyReadsTheArchiveWhoCouldNotReadAMemberOrTheOldArchiv
   const gid_t share = users.group();
   constexpr uid_t kOutsider = 65534;  // in none of the test's groups
   const std::string shutsEveOut = "u:" + std::to_string(eve) + ":---";
+  const testing::ProgramCopy balesmith(kBalesmith);  // one the users may reach
   struct Placed {
     const char* name;
     uid_t owner;
@@ -893,7 +894,7 @@ TEST(BalesmithProgram, NobodyReadsTheArchiveWhoCouldNotReadAMemberOrTheOldArchiv
                 0);
       members.insert(members.begin(), {"car.fce", "root's private key"});
     }
-    auto build = [&] { return runProgram(kBalesmith, {cars}, headless()).exitStatus; };
+    auto build = [&] { return runProgram(balesmith.path(), {cars}, headless()).exitStatus; };
     ASSERT_EQ(c.runner == 0 ? build() : testing::asUser(c.runner, share, build), 0);
     EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes(members));
     for (const auto& [user, reads] : c.reads) {

@@ -359,6 +359,8 @@ TEST(OnNtfsWithPermissions, ATemporaryIsItsOwnersAloneUntilItIsNamed) {
   const uid_t bystander = users.user(1);
   const gid_t group = users.group();
   testing::MountedFileSystem mounted(FileSystemKind::kNtfs, BALE_FILE_SYSTEM_IMAGES, "permissions");
+  const testing::ProgramCopy balesmith(kBalesmith);  // one the victim may reach
+  const testing::ProgramCopy unbaler(kUnbaler);
   struct Case {
     const char* what;
     bool byVictim;
@@ -406,7 +408,7 @@ TEST(OnNtfsWithPermissions, ATemporaryIsItsOwnersAloneUntilItIsNamed) {
         ::_exit(125);
       }
       ::umask(022);
-      const std::string& program = c.build ? kBalesmith : kUnbaler;
+      const std::string& program = c.build ? balesmith.path() : unbaler.path();
       std::string path = (folder / (c.build ? "" : "car.viv")).string();
       ::execl(program.c_str(), program.c_str(), path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);

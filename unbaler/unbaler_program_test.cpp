@@ -575,6 +575,7 @@ TEST(UnbalerProgram, AReplacedFileHandsOnItsOwnerAndModeOnlyFromTheRunnerOrTheFo
   const uid_t coWriter = users.user(0);
   const uid_t owner = users.user(1);
   const gid_t share = users.group();
+  const testing::ProgramCopy unbaler(kUnbaler);  // one the users may reach
   struct Placed {
     const char* name;
     uid_t by;
@@ -631,7 +632,7 @@ TEST(UnbalerProgram, AReplacedFileHandsOnItsOwnerAndModeOnlyFromTheRunnerOrTheFo
     ASSERT_EQ(::chmod(archive.c_str(), 0600), 0);
     auto unbale = [&] {
       ::umask(077);
-      return runProgram(kUnbaler, {archive}, headless()).exitStatus;
+      return runProgram(unbaler.path(), {archive}, headless()).exitStatus;
     };
     EXPECT_EQ(c.runner == 0 ? testing::inChild(unbale) : testing::asUser(c.runner, share, unbale),
               0);

@@ -177,7 +177,8 @@ MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageF
     : kind_(kind), options_(std::move(options)) {
   enterOwnMountNamespace();
   fs::create_directories(imageFolder);
-  std::string mountPoint = (imageFolder / "mount-XXXXXX").string();
+  // Where the users a test makes may reach it, wherever the build lies.
+  std::string mountPoint = (fs::temp_directory_path() / "bale-mount-XXXXXX").string();
   if (!::mkdtemp(mountPoint.data())) throw failed("mkdtemp");
   path_ = mountPoint;
   try {

@@ -1,6 +1,7 @@
 // A file system of one kind, fresh for one test: a small image made in the
 // build folder and mounted through a loop device (or tmpfs) by the kernel,
-// or by a FUSE daemon, in a mount namespace of the test process's own.
+// or by a FUSE daemon, in a mount namespace of the test process's own, on a
+// folder in the temporary folder.
 // Tests mounting at once never meet, and nothing outlives the process,
 // however it ends: the image is unlinked as soon as its loop device holds
 // it, the device lets go of it with its last user, the daemon dies with the
