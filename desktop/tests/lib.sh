@@ -123,9 +123,10 @@ stop_xvfb() {
 
 # window TITLE: waits for a visible window of exactly this title, focuses it
 # and answers its id. A search can fail on a window that goes away under it
-# (the last run's): it is tried again.
+# (the last run's): it is tried again. A sanitizer build's dialog on a
+# loaded machine can take most of a minute to show.
 window() {
-  local id="" deadline=$((SECONDS + 15))
+  local id="" deadline=$((SECONDS + 60))
   while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
     id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" 2>>"$scratch/xdotool.log" \
       | head -n 1) || true
