@@ -16,8 +16,9 @@ std::string leftOutLine(int count) {
 
 }  // namespace
 
-Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
+Result<Completion> runBuild(RunPlaces& places, RunReporter& reporter, const std::string& source,
                             const BuildSwitches& switches) {
+  SourcePick& pick = places.source;
   // car.viv lands in this folder, where its owner may read it: what its
   // members' links lead to is read only as far as that owner could.
   BALE_RETURN_IF_FAILED(pick.folder->readAsItsOwner());
@@ -30,11 +31,20 @@ Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::
     reporter.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
                   "; no archive written");
   } else {
-    BALE_RETURN_IF_FAILED(assembleArchive(reporter, folder, scan.found, switches.verbose));
+    BALE_ASSIGN_OR_RETURN(const Folder* outputs, places.outputFolder());
+    BALE_RETURN_IF_FAILED(assembleArchive(reporter, *outputs, scan.found, switches.verbose));
   }
   if (scan.leftOut == 0) return Completion::kWhole;
   reporter.note(leftOutLine(scan.leftOut));
   return Completion::kPartial;
+}
+
+Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
+                            const BuildSwitches& switches) {
+  RunPlaces places{std::move(pick), {}};
+  Result<Completion> done = runBuild(places, reporter, source, switches);
+  pick = std::move(places.source);
+  return done;
 }
 
 }  // namespace bale

@@ -128,6 +128,21 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
   return Folder::adopt(held.back().release(), path);
 }
 
+Result<Folder> Folder::makeFolder(const std::string& name, const std::string& subject,
+                                  bool followLinks) const {
+  BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_ + name, subject));
+  bool made = ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
+  if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    return failureOfFolder(::GetLastError(), subject);
+  }
+  Result<Folder> opened = made || !followLinks ? openBeneath(name, subject) : open(path_ + name);
+  if (!opened.ok() && opened.failure().number == kPathNotFound &&
+      ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return makeFailure(kPathFileAccess, subject);
+  }
+  return opened;
+}
+
 // Here a folder has no one owner whose rights a run could take for a moment;
 // files are read with the run's own.
 Status Folder::readAsItsOwner() {
