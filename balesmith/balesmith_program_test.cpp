@@ -181,7 +181,8 @@ TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   const Case cases[] = {
       {{folder / "missing.fce"}, 1, "balesmith: Error # 53 : File not found: "},
       {{"--list", "x"}, 2, "unknown option '--list'"},
-      {{"--bogus"}, 2,
+      {{"--bogus"},
+       2,
        "balesmith: unknown option '--bogus'\nTry 'balesmith --help' for more information.\n"},
   };
   for (const Case& c : cases) {

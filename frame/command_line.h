@@ -37,9 +37,9 @@ struct ProgramOption {
 };
 
 // The kinds, each made without naming the others' members.
-ProgramOption programJob(
-    char shortName, std::string longName, std::string help, std::string withoutPath,
-    std::function<Status(const std::string& path, RunReporter& reporter)> job);
+ProgramOption programJob(char shortName, std::string longName, std::string help,
+                         std::string withoutPath,
+                         std::function<Status(const std::string& path, RunReporter& reporter)> job);
 ProgramOption programSwitch(char shortName, std::string longName, std::string help,
                             std::function<void()> turnOn);
 ProgramOption programValue(char shortName, std::string longName, std::string value,
@@ -59,9 +59,9 @@ struct Invocation {
   enum class Action { kDialogRun, kPathRun, kOption, kHelp, kVersion, kUsageError };
   Action action = Action::kDialogRun;
   std::string path;
-  std::vector<std::string> names;  // the operands after the path
-  std::string error;               // for kUsageError: one line
-  bool desktop = false;            // a path run that reports in boxes when it can
+  std::vector<std::string> names;         // the operands after the path
+  std::string error;                      // for kUsageError: one line
+  bool desktop = false;                   // a path run that reports in boxes when it can
   const ProgramOption* option = nullptr;  // for kOption, one of the table
   // To turn on, whatever the action, in the order given, with their values.
   std::vector<std::pair<const ProgramOption*, std::string>> switches;

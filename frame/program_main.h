@@ -35,7 +35,7 @@ struct ProgramEntry {
   std::string synopsis;
   std::string about;
   std::string epilogue;
-  std::string desktopHelp;  // what --desktop does for this program
+  std::string desktopHelp;             // what --desktop does for this program
   std::vector<ProgramOption> options;  // the program's own, before the frame's
   // Operands after the path, where the program takes them ("NAME"), handed
   // over before the run.

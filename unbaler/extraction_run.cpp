@@ -165,10 +165,10 @@ Result<Completion> runExtraction(const SourcePick& pick, OutputFolder& outputs,
   // number of copies; no archive holds more than a value field counts.
   std::optional<Failure> claimsTooMuch;
   if (std::uint64_t claimed = directory.claimedDataSize(); claimed > kMaxFieldValue) {
-    claimsTooMuch = makeFailure(kInvalidArgument, pick.path + ": its members claim " +
-                                                      std::to_string(claimed) +
-                                                      " bytes, more than an archive holds (" +
-                                                      std::to_string(kMaxFieldValue) + ")");
+    claimsTooMuch =
+        makeFailure(kInvalidArgument, pick.path + ": its members claim " + std::to_string(claimed) +
+                                          " bytes, more than an archive holds (" +
+                                          std::to_string(kMaxFieldValue) + ")");
   }
   // A test reads no more than that either, and goes on to judge the names.
   if (claimsTooMuch && !switches.test) return *claimsTooMuch;
@@ -231,9 +231,9 @@ Result<Completion> runExtraction(const SourcePick& pick, OutputFolder& outputs,
   bool whole = patterns.unmatched().empty() && kept == 0 && problems == 0;
   if (switches.test && problems == 0) {
     reporter.output(terminalSafe(pick.path) + ": whole, " +
-                    (patterns.takesAll() ? memberCount(number)
-                                         : memberCount(taken) + " tested of " +
-                                               std::to_string(number)));
+                    (patterns.takesAll()
+                         ? memberCount(number)
+                         : memberCount(taken) + " tested of " + std::to_string(number)));
   }
   BALE_RETURN_IF_FAILED(archive.close());
   return whole ? Completion::kWhole : Completion::kPartial;

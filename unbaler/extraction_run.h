@@ -18,10 +18,10 @@ namespace bale {
 
 // What the run's switches turned on.
 struct ExtractionSwitches {
-  bool verbose = false;     // each member's name as output, once it is written
-  bool keepOld = false;     // a name that holds anything already is left as it is
-  bool test = false;        // every check, every member read, nothing written
-  bool ownFolder = false;   // the members go into a folder named after the archive
+  bool verbose = false;              // each member's name as output, once it is written
+  bool keepOld = false;              // a name that holds anything already is left as it is
+  bool test = false;                 // every check, every member read, nothing written
+  bool ownFolder = false;            // the members go into a folder named after the archive
   std::ostream* toStdout = nullptr;  // the members' data go there, not to files
   std::vector<std::string> names;    // only the members these match (member_pattern.h)
 };

@@ -49,8 +49,7 @@ Status listArchive(const std::string& path, std::ostream& out, RunReporter& repo
 
 ProgramOption listOption() {
   return programJob('l', "list", "print each member's data offset, data size and name",
-                    "--list needs an archive",
-                    [](const std::string& path, RunReporter& reporter) {
+                    "--list needs an archive", [](const std::string& path, RunReporter& reporter) {
                       return listArchive(path, std::cout, reporter);
                     });
 }

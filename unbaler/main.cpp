@@ -37,8 +37,8 @@ bale::ProgramEntry unbalerEntry() {
   };
   entry.options = {
       bale::outputFolderOption('C', "directory", "DIR",
-                         "write the members beneath DIR, made when missing,\n"
-                         "instead of beside the archive"),
+                               "write the members beneath DIR, made when missing,\n"
+                               "instead of beside the archive"),
       bale::programSwitch('F', "into-folder",
                           "write the members into a folder named after the\n"
                           "archive (red.viv: red), made when missing",
@@ -47,8 +47,7 @@ bale::ProgramEntry unbalerEntry() {
                           "leave any file already there as it is, and say so",
                           [switches] { switches->keepOld = true; }),
       bale::listOption(),
-      bale::programSwitch('O', "to-stdout",
-                          "write the members' data to standard output, no file",
+      bale::programSwitch('O', "to-stdout", "write the members' data to standard output, no file",
                           [switches] { switches->toStdout = &std::cout; }),
       bale::programSwitch('t', "test",
                           "check every member and read its data, writing\n"

@@ -27,9 +27,9 @@ TEST(MemberPattern, MatchesAsUnzipDoes) {
       {"car[0-9].fce", "cara.fce", false},
       {"car[!0-9].fce", "cara.fce", true},
       {"car[^0-9].fce", "car3.fce", false},
-      {"[]a].txt", "].txt", true},  // "]" first is one of the set
-      {"[a-].txt", "-.txt", true},  // "-" last is itself
-      {"[ab", "[ab", true},         // an unclosed "[" is itself
+      {"[]a].txt", "].txt", true},            // "]" first is one of the set
+      {"[a-].txt", "-.txt", true},            // "-" last is itself
+      {"[ab", "[ab", true},                   // an unclosed "[" is itself
       {"sub/car.fce", "sub\\car.fce", true},  // either separator for either
       {"sub\\car.fce", "sub/car.fce", true},
       {"../x", "../x", true},

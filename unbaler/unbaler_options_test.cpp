@@ -60,10 +60,8 @@ const std::vector<std::string> kAllNames = {"car.fce", "carp.txt", "dash.fce"};
 // missing, and one that is there takes the members beside what it holds.
 TEST_F(UnbalerOptions, DirectoryTakesTheMembersWhereverTyped) {
   const std::vector<std::vector<std::string>> spellings = {
-      {"-C", "out", "cars/car.viv"},
-      {"-Cout", "cars/car.viv"},
-      {"cars/car.viv", "--directory=out"},
-      {"--directory", "out/", "cars/car.viv"},
+      {"-C", "out", "cars/car.viv"},       {"-Cout", "cars/car.viv"},
+      {"cars/car.viv", "--directory=out"}, {"--directory", "out/", "cars/car.viv"},
       {"--dir", "out", "cars/car.viv"},
   };
   for (const std::vector<std::string>& arguments : spellings) {
@@ -151,7 +149,8 @@ TEST_F(UnbalerOptions, NamesTakeOnlyTheMembersTheyMatch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names[0]);
-    for (const std::string& name : outputsInCars()) std::filesystem::remove(scratch / ("cars/" + name));
+    for (const std::string& name : outputsInCars())
+      std::filesystem::remove(scratch / ("cars/" + name));
     std::vector<std::string> arguments = {"cars/car.viv", "--"};
     arguments.insert(arguments.end(), c.names.begin(), c.names.end());
     ProgramRun taken = run(arguments);

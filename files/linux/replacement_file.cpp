@@ -271,9 +271,10 @@ Result<bool> ReplacementFile::commitUnlessTaken() {
     error = linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
   } else {
     SignalHold hold;
-    error = ::renameat2(folder, temporaryName_.c_str(), folder, name_.c_str(), RENAME_NOREPLACE) == 0
-                ? 0
-                : errno;
+    error =
+        ::renameat2(folder, temporaryName_.c_str(), folder, name_.c_str(), RENAME_NOREPLACE) == 0
+            ? 0
+            : errno;
     if (error == 0) {
       temporaryName_.clear();
       disarmSignalCleanup(cleanupSlot_);
