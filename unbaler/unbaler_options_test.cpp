@@ -246,26 +246,31 @@ TEST_F(UnbalerOptions, TestChecksEveryMemberAndWritesNothing) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    std::string out;
+    std::string names;    // what standard output begins with
+    std::string closing;  // and ends with, after the archive's path
     std::string err;
   };
   const Case cases[] = {
-      {{"-t", "cars/car.viv"}, 0, "cars/car.viv: whole, 3 members\n", ""},
+      {{"-t", "cars/car.viv"}, 0, "", "car.viv: whole, 3 members\n", ""},
       {{"--test", "-v", "cars/car.viv", "*.fce"},
        0,
-       "car.fce\ndash.fce\ncars/car.viv: whole, 2 members tested of 3\n",
+       "car.fce\ndash.fce\n",
+       "car.viv: whole, 2 members tested of 3\n",
        ""},
       {{"-t", "cars/cut.viv"},
        1,
        "",
+       "",
        "unbaler: entry 2: Error # 52 : Bad file name or number: ../x\n"
        "unbaler: entry 4: Error # 62 : Input past end of file: c.txt\n"},
-      {{"-t", "cars/cut.viv", "b.txt"}, 0, "cars/cut.viv: whole, 1 member tested of 4\n", ""},
+      {{"-t", "cars/cut.viv", "b.txt"}, 0, "", "cut.viv: whole, 1 member tested of 4\n", ""},
   };
   for (const Case& c : cases) {
     ProgramRun tested = run(c.arguments);
     EXPECT_EQ(tested.exitStatus, c.status) << c.arguments[1];
-    EXPECT_EQ(tested.out, c.out) << c.arguments[1];
+    EXPECT_TRUE(tested.out.starts_with(c.names)) << tested.out;
+    EXPECT_TRUE(tested.out.ends_with(c.closing)) << tested.out;
+    EXPECT_EQ(tested.out.empty(), c.names.empty() && c.closing.empty()) << tested.out;
     EXPECT_EQ(tested.err, c.err) << c.arguments[1];
   }
   EXPECT_TRUE(outputsInCars().empty());

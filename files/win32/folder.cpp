@@ -135,12 +135,13 @@ Result<Folder> Folder::makeFolder(const std::string& name, const std::string& su
   if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
     return failureOfFolder(::GetLastError(), subject);
   }
-  Result<Folder> opened = made || !followLinks ? openBeneath(name, subject) : open(path_ + name);
-  if (!opened.ok() && opened.failure().number == kPathNotFound &&
-      ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return makeFailure(kPathFileAccess, subject);
+  if (!made) {
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return makeFailure(kPathFileAccess, subject);
+    }
   }
-  return opened;
+  return made || !followLinks ? openBeneath(name, subject) : open(path_ + name);
 }
 
 // Here a folder has no one owner whose rights a run could take for a moment;
