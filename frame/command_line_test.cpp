@@ -37,11 +37,14 @@ struct Case {
   const char* label;
   std::vector<std::string> arguments;
   Action action;
+  // Rows leave out what they do not set, which gcc's -Wextra wants said.
+  // NOLINTBEGIN(readability-redundant-member-init)
   std::string path = {};
   std::string error = {};  // the whole line of a usage error
   Switches switches = {};
   std::vector<std::string> names = {};
   std::optional<std::string> folder = {};
+  // NOLINTEND(readability-redundant-member-init)
   bool desktop = false;
 };
 

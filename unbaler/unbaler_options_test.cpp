@@ -18,7 +18,6 @@ using testing::headless;
 using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;
-using testing::shownPath;
 
 const std::string kUnbaler = UNBALER_EXECUTABLE;
 const std::string kTryHelp = "Try 'unbaler --help' for more information.\n";
