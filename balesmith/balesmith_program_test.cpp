@@ -301,7 +301,8 @@ TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   };
   const Case cases[] = {
       {{folder / "missing.fce"}, 1, "balesmith: Error # 53 : File not found: "},
-      {{"--list", "x"}, 2, "unknown option '--list'"},
+      {{"--lost", "x"}, 2, "unknown option '--lost'"},
+      {{"--list"}, 2, "--list needs a path"},
       {{"--bogus"},
        2,
        "balesmith: unknown option '--bogus'\nTry 'balesmith --help' for more information.\n"},

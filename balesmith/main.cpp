@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "balesmith/balesmith_design.h"
+#include "balesmith/build_listing.h"
 #include "balesmith/build_run.h"
 #include "frame/program_main.h"
 
@@ -11,7 +12,9 @@ bale::ProgramEntry balesmithEntry() {
   entry.design = bale::balesmithDesign();
   entry.command = "balesmith";
   entry.version = BALE_VERSION;
-  entry.synopsis = "Usage: balesmith [OPTION]... [PATH]\n";
+  entry.synopsis =
+      "Usage: balesmith [OPTION]... [PATH]\n"
+      "  or:  balesmith --list PATH\n";
   entry.about =
       "Builds car.viv from the catalogue's member files found in one folder:\n"
       "the folder of PATH when it is a file, PATH itself when it is a folder.\n"
@@ -31,7 +34,8 @@ bale::ProgramEntry balesmithEntry() {
                                                    bale::RunReporter& reporter) {
     return bale::runBuild(places, reporter, name, *switches);
   };
-  entry.options = {bale::programSwitch('v', "verbose", "print each member's name once it is packed",
+  entry.options = {bale::buildListOption(entry.design.name),
+                   bale::programSwitch('v', "verbose", "print each member's name once it is packed",
                                        [switches] { switches->verbose = true; })};
   return entry;
 }
