@@ -77,7 +77,8 @@ cases=(
   "balesmith |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv notes.txt sub/"
   "balesmith -|$(options_of balesmith)"
   "balesmith --d|--desktop"
-  "balesmith --l|"
+  "balesmith --l|--list"
+  "balesmith --list n|notes.txt"
   "balesmith --desktop n|notes.txt"
   "balesmith sub |"
 )
