@@ -184,8 +184,11 @@ Result<Completion> runExtraction(const SourcePick& pick, OutputFolder& outputs,
   std::uint64_t kept = 0;
   Status done = directory.forEachEntry([&](const DirEntry& entry) -> Status {
     ++number;
-    Result<std::string> hostName = hostNameOfMember(entry.name);
-    if (!patterns.take(hostName.ok() ? hostName.value() : entry.name)) return Status();
+    if (!patterns.takesAll()) {
+      // Matched as the user's own text is, in this host's characters.
+      Result<std::string> hostName = hostNameOfMember(entry.name);
+      if (!patterns.take(hostName.ok() ? hostName.value() : entry.name)) return Status();
+    }
     ++taken;
     if (switches.test) {
       reporter.pumpEvents();
