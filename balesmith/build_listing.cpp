@@ -16,8 +16,8 @@ namespace bale {
 Status listBuild(const std::string& path, std::ostream& out, RunReporter& reporter,
                  const std::string& source) {
   // The folder a run would take, without moving there.
-  BALE_ASSIGN_OR_RETURN(
-      SourcePick pick, pickSource(path, balesmithDesign().flagWord | dialog_flags::kNoChangeDir));
+  BALE_ASSIGN_OR_RETURN(SourcePick pick,
+                        pickSource(path, balesmithDesign().flagWord | dialog_flags::kNoChangeDir));
   BALE_RETURN_IF_FAILED(pick.folder->readAsItsOwner());
   const Folder& folder = *pick.folder;
   std::string prefix = folderPrefix(pick.path);
@@ -67,7 +67,8 @@ ProgramOption buildListOption(const std::string& source) {
                     "print what car.viv would hold, each member's data\n"
                     "offset, data size and name, and what would be left\n"
                     "out and why; write nothing",
-                    "--list needs a path", [source](const std::string& path, RunReporter& reporter) {
+                    "--list needs a path",
+                    [source](const std::string& path, RunReporter& reporter) {
                       return listBuild(path, std::cout, reporter, source);
                     });
 }

@@ -76,8 +76,9 @@ TEST(BalesmithList, SaysWhatAnOldArchiveWouldLose) {
 
   ProgramRun refused = runProgram(kBalesmith, {"--list", folder.path().string()}, headless());
   EXPECT_EQ(refused.exitStatus, 0) << refused.err;
-  EXPECT_TRUE(says(refused, "balesmith: warning: a run stops here with Error # 58 : File already "
-                            "exists: "))
+  EXPECT_TRUE(says(refused,
+                   "balesmith: warning: a run stops here with Error # 58 : File already "
+                   "exists: "))
       << refused.err;
   EXPECT_TRUE(says(refused, "would be lost: gone.tga")) << refused.err;
   EXPECT_EQ(refused.out, "      33       12 carp.txt\n");
