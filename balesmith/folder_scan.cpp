@@ -1,6 +1,7 @@
 #include "balesmith/folder_scan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "balesmith/catalogue_names.h"
@@ -60,7 +61,12 @@ std::string SomeNames::text(std::string (*shown)(std::string_view)) const {
     if (i > 0) text += i + 1 == count_ ? " and " : ", ";
     text += shown ? shown(first_[i]) : first_[i];
   }
-  if (count_ > first_.size()) text += " and " + std::to_string(count_ - first_.size()) + " more";
+  if (count_ > first_.size()) {
+    // One piece of text, so that no word of it is stored cut in two.
+    char more[48];
+    std::snprintf(more, sizeof more, " and %zu more", count_ - first_.size());
+    text += more;
+  }
   return text;
 }
 
@@ -96,9 +102,10 @@ Result<FolderScan> scanFolder(RunReporter& reporter, const Folder& folder,
     const Spellings& listed = spellings[slot - 1];
     std::string fileName = name;
     if (!listed.exact && listed.others.size() > 1) {
-      return makeFailure(kPathFileAccess, prefix + name,
-                         someOf(listed.others).text() +
-                             " differ from it only in letter case; name the one to pack " + name);
+      std::string why = someOf(listed.others).text();
+      why += " differ from it only in letter case; name the one to pack ";
+      why += name;
+      return makeFailure(kPathFileAccess, prefix + name, why);
     }
     if (!listed.exact && listed.others.size() == 1) fileName = listed.others.front();
     std::string candidate = prefix + fileName;
