@@ -405,6 +405,8 @@ Status ReplacementFile::commit() {
 Result<bool> ReplacementFile::commitUnlessTaken() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
   int folder = descriptorOf(folder_->handle());
+  // It takes a name nothing holds: a new file's owner and access.
+  BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, nullptr, nullptr));
   int error = 0;
   if (temporaryName_.empty()) {
     error = linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
