@@ -988,7 +988,8 @@ TEST(RelativePaths, AreTakenFromTheCurrentFolderNeverFromItsName) {
   int swapsSeen = 0;
   int runs = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
+  // Each command twice at least, however long a loaded machine takes.
+  for (; runs < 300 && (runs < 6 || std::chrono::steady_clock::now() < deadline); ++runs) {
     const auto& [program, arguments] = commands[runs % 3];
     testing::ProgramOptions options = headless();
     options.folderDescriptor = here;
