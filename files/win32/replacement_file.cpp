@@ -12,6 +12,7 @@
 #include "files/win32/handles.h"
 #include "files/win32/owners.h"
 #include "files/win32/system_error.h"
+#include "files/win32/wide.h"
 
 // Here the bytes go to a temporary file in the target folder that is marked
 // for deletion from its first moment, so that even a killed process leaves
@@ -39,8 +40,9 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // a redirector keeps the name it was opened by; one call. Wine keeps only
 // the first 255 UTF-8 bytes of a name, so a longer one can land on, or
 // replace, a file of another. A file system that cannot say is taken at
-// its word.
-bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& formerly = {}) {
+// its word. `spelling`, where given, gets the name as the system spells it.
+bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& formerly = {},
+               std::wstring* spelling = nullptr) {
   // Room for the longest path the system gives.
   static thread_local std::vector<BYTE> buffer(sizeof(ULONG) + 32768 * sizeof(wchar_t));
   IO_STATUS_BLOCK io{};
@@ -63,7 +65,9 @@ bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& form
            ::CompareStringOrdinal(path + start, static_cast<int>(length - start), other.data(),
                                   static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
   };
-  return is(name) || is(formerly);
+  if (!is(name)) return is(formerly);
+  if (spelling) spelling->assign(path + start, length - start);
+  return true;
 }
 
 constexpr DWORD kKeptAttributes =
@@ -410,8 +414,11 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   }
   OwnedHandle held(nativeHandle(old));
   // The name may lead to a file of another name, which is not the member's
-  // to replace.
-  if (!answersTo(old, wide)) return makeFailure(kBadFileName, subject);
+  // to replace. One of the same name in another letter case keeps its
+  // spelling, as a file replaced in place would.
+  std::wstring spelling;
+  if (!answersTo(old, wide, {}, &spelling)) return makeFailure(kBadFileName, subject);
+  if (std::optional<std::string> kept = narrow(spelling); kept && !kept->empty()) name_ = *kept;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(old, &info)) return failureFromWin32(::GetLastError(), subject);
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -444,12 +451,12 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
 Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
   const std::string& subject = file_.path();
-  BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
   BALE_ASSIGN_OR_RETURN(std::wstring temporary, widePath(temporaryName_, subject));
   for (int attempt = 0;; ++attempt) {
     // What the file keeps of the old one is set before the sync, so that a
     // power cut cannot name a file that lacks it.
     BALE_ASSIGN_OR_RETURN(bool replacing, judgeWhatIsReplaced());
+    BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
     if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
     BALE_ASSIGN_OR_RETURN(bool named,
                           nameIn(win32Handle(file_.handle()), win32Handle(folder_->handle()), name,

@@ -23,7 +23,8 @@
 #   moved_folder  the folder each program was given, reached through a
 #              link or below a parent, has its way moved by a Linux process
 #              the moment the run opens it (the link retargeted, the parent
-#              exchanged): nothing is read from or written into the other
+#              exchanged), and moved back once the run makes its first
+#              output there: nothing is read from or written into the other
 #              folder
 # and, as root with a second Unix user (nobody) sharing the folder:
 #   placed_link  in a 1777 folder the second user links a member name to a
@@ -290,14 +291,17 @@ for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
             given+='\car.viv'
           fi
           before=$(cd "$other" && ls -A && md5sum ./*)
+          checked_inode=$(stat -c %i "$checked")
+          # Emptied here: the last attempt's "ready" must not stand for this one's.
+          : >"$scratch/move"
           python3 "$(dirname "$0")/on_open.py" "$checked" "$other" "${move[@]}" \
-            >"$scratch/move" 2>&1 &
+            >>"$scratch/move" 2>&1 &
           mover=$!
           until_says ready head -n 1 "$scratch/move"
           run_program "$program" "$given"
-          # It ends by itself once it has read its mark back.
+          # It tells once it has read its mark back.
           for _ in $(seq 200); do
-            kill -0 "$mover" 2>/dev/null || break
+            [ -z "$(sed -n 2p "$scratch/move")" ] || break
             sleep 0.1
           done
           kill "$mover" 2>/dev/null || true
@@ -308,8 +312,10 @@ for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
           [[ $verdict == late* ]] || fail "$case: the move: $(cat "$scratch/move"); status $status; stderr: $err"
         done
         [ "$verdict" = "in time" ] || fail "$case: the folder was opened each time before the move"
-        # Where each folder is now.
-        [ "$way" = retarget ] || { checked=$big/q/cars other=$big/p/cars; }
+        # Where each folder is now, exchanged or exchanged back.
+        if [ "$way" = exchange ] && [ "$(stat -c %i "$big/q/cars")" = "$checked_inode" ]; then
+          checked=$big/q/cars other=$big/p/cars
+        fi
         after=$(cd "$other" && ls -A && md5sum ./*)
         [ "$before" = "$after" ] || fail "$case: the other folder changed: $before, now $after"
         # Wine renames a temporary by the path it keeps for its folder, which
