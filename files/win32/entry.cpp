@@ -23,6 +23,18 @@ NTSTATUS openEntry(HANDLE folder, std::wstring_view name, const EntryOpening& ho
                         how.options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
+// An empty name beneath a handle is the object itself.
+NTSTATUS openFolderItself(HANDLE folder, ACCESS_MASK access, HANDLE* handle) {
+  UNICODE_STRING none{};
+  OBJECT_ATTRIBUTES self{};
+  InitializeObjectAttributes(&self, &none, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  *handle = nullptr;
+  return ::NtCreateFile(handle, access | SYNCHRONIZE, &self, &io, nullptr, 0,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                        FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
 DWORD win32ErrorOf(NTSTATUS status) {
   return ::RtlNtStatusToDosError(status);
 }

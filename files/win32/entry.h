@@ -30,6 +30,11 @@ struct EntryOpening {
 // lead elsewhere. Letter case is ignored, as Windows ignores it.
 NTSTATUS openEntry(HANDLE folder, std::wstring_view name, const EntryOpening& how, HANDLE* handle);
 
+// The folder `folder` holds, opened anew beneath that very handle: a handle
+// with a listing of its own, as a folder's handle keeps the first pattern
+// and the place it was listed with.
+NTSTATUS openFolderItself(HANDLE folder, ACCESS_MASK access, HANDLE* handle);
+
 // The system's error code for an NTSTATUS.
 DWORD win32ErrorOf(NTSTATUS status);
 

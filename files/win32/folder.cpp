@@ -100,19 +100,11 @@ Result<Located> locate(const Folder& folder, const std::string& name, const std:
 }
 
 // The name the folder lists `name` under: itself, or the long name a DOS
-// short name stands for. A fresh handle, as a folder's handle keeps the
-// first pattern it was listed with.
+// short name stands for.
 std::optional<std::wstring> listedName(HANDLE folder, const std::wstring& name) {
-  UNICODE_STRING none{};
-  OBJECT_ATTRIBUTES self{};
-  InitializeObjectAttributes(&self, &none, OBJ_CASE_INSENSITIVE, folder, nullptr);
-  IO_STATUS_BLOCK io{};
   HANDLE listing = nullptr;
-  if (::NtCreateFile(&listing, FILE_LIST_DIRECTORY | SYNCHRONIZE, &self, &io, nullptr, 0, kShareAll,
-                     FILE_OPEN, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr,
-                     0) < 0) {
-    return std::nullopt;
-  }
+  if (openFolderItself(folder, FILE_LIST_DIRECTORY, &listing) < 0) return std::nullopt;
+  IO_STATUS_BLOCK io{};
   std::vector<BYTE> buffer(sizeof(FILE_NAMES_INFORMATION) + 512 * sizeof(wchar_t));
   UNICODE_STRING pattern{};
   pattern.Buffer = const_cast<wchar_t*>(name.data());
@@ -339,11 +331,15 @@ bool Folder::holdsEntry(const std::string& name) const {
 
 Status Folder::forEachName(const std::function<void(const std::string& name)>& visit) const {
   const std::string subject = path_.empty() ? "." : path_;
+  HANDLE listing = nullptr;
+  NTSTATUS status = openFolderItself(win32Handle(handle()), FILE_LIST_DIRECTORY, &listing);
+  if (status < 0) return failureFromWin32(win32ErrorOf(status), subject);
+  OwnedHandle held(nativeHandle(listing));
   // Aligned as the entries the system writes into it.
   std::vector<std::uint64_t> buffer(8 * 1024);
   FILE_INFO_BY_HANDLE_CLASS next = FileIdBothDirectoryRestartInfo;
   for (;;) {
-    if (!::GetFileInformationByHandleEx(win32Handle(handle()), next, buffer.data(),
+    if (!::GetFileInformationByHandleEx(listing, next, buffer.data(),
                                         static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
       DWORD error = ::GetLastError();
       if (error == ERROR_NO_MORE_FILES) return {};
