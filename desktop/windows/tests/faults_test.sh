@@ -255,14 +255,14 @@ PY
     ;;
 
   moved_folder)
-    # The paths pass through big, a folder of 50,000 names spelled in another
+    # The paths pass through big, a folder of 20,000 names spelled in another
     # letter case there, which Wine finds only by listing big: each time the
     # run resolves a path after it opened its folder, the move has time.
     big=$scratch/big
     mkdir "$big"
     python3 -c 'import os, sys
-for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").close()' "$big"
-    map_drive w "$scratch"
+for i in range(20000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").close()' "$big"
+    map_drive g "$scratch"
     test_cleanup() { [ -z "${mover:-}" ] || kill "$mover" 2>/dev/null || true; }
     for way in retarget exchange; do
       for program in balesmith unbaler; do
@@ -273,12 +273,12 @@ for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
             checked=$scratch/checked other=$scratch/other
             mkdir "$checked" "$other"
             ln -s ../checked "$big/link"
-            given='W:\big\LINK'
+            given='G:\big\LINK'
             move=(retarget "$big/link" ../other)
           else
             checked=$big/p/cars other=$big/q/cars
             mkdir -p "$checked" "$other"
-            given='W:\big\P\cars'
+            given='G:\big\P\cars'
             move=(exchange "$big/p" "$big/q")
           fi
           if [ "$program" = balesmith ]; then
@@ -297,7 +297,7 @@ for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
           python3 "$(dirname "$0")/on_open.py" "$checked" "$other" "${move[@]}" \
             >>"$scratch/move" 2>&1 &
           mover=$!
-          until_says ready head -n 1 "$scratch/move"
+          tries=300 until_says ready head -n 1 "$scratch/move"
           run_program "$program" "$given"
           # It tells once it has read its mark back.
           for _ in $(seq 200); do
@@ -309,7 +309,7 @@ for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
           mover=""
           verdict=$(sed -n 2p "$scratch/move")
           [ "$verdict" = "in time" ] && break
-          [[ $verdict == late* ]] || fail "$case: the move: $(cat "$scratch/move"); status $status; stderr: $err"
+          [[ $verdict == late* ]] || fail "$case: the move: $(cat "$scratch/move"); status $status; stderr: $err; $(ls -la "$big/p" "$big/q" "$big/link" 2>&1)"
         done
         [ "$verdict" = "in time" ] || fail "$case: the folder was opened each time before the move"
         # Where each folder is now, exchanged or exchanged back.
@@ -373,7 +373,7 @@ for i in range(50000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
     needs_root
     folder=$scratch/private
     mkdir -m 755 "$folder"
-    map_drive p "$folder"
+    map_drive t "$folder"
     # Big enough that a temporary lives a while: 8 MB, and 300 members.
     python3 - "$folder" <<'PY'
 import os, struct, sys
@@ -424,10 +424,10 @@ while True:
 PY
     peeker=$!
     test_cleanup() { kill "$peeker" 2>/dev/null || true; }
-    until_says ready head -n 1 "$scratch/peek"
-    run_program balesmith 'P:\'
+    tries=300 until_says ready head -n 1 "$scratch/peek"
+    run_program balesmith 'T:\'
     [ "$status" -eq 0 ] || fail "balesmith: status $status; stderr: $err"
-    run_program unbaler 'P:\members.viv'
+    run_program unbaler 'T:\members.viv'
     [ "$status" -eq 0 ] || fail "unbaler: status $status; stderr: $err"
     sleep 1
     ! grep -q '^read ' "$scratch/peek" || fail "the second user read a temporary: $(grep '^read ' "$scratch/peek")"
