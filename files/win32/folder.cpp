@@ -110,8 +110,8 @@ std::optional<std::wstring> listedName(HANDLE folder, const std::wstring& name) 
   pattern.Buffer = const_cast<wchar_t*>(name.data());
   pattern.Length = pattern.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   NTSTATUS status = ::NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, buffer.data(),
-                                           static_cast<ULONG>(buffer.size()),
-                                           FileNamesInformation, TRUE, &pattern, TRUE);
+                                           static_cast<ULONG>(buffer.size()), FileNamesInformation,
+                                           TRUE, &pattern, TRUE);
   ::CloseHandle(listing);
   if (status < 0) return std::nullopt;
   const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(buffer.data());
@@ -188,7 +188,8 @@ Result<OwnedHandle> openJudged(const Folder& folder, const std::string& name, AC
     if (!::GetFileInformationByHandle(file, &info)) {
       return failureFromWin32(::GetLastError(), subject);
     }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return makeFailure(kPathFileAccess, subject);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      return makeFailure(kPathFileAccess, subject);
     if (!seenAsLink && !isTheEntryItself(file, at)) return makeFailure(kPermissionDenied, subject);
     if (info.nNumberOfLinks > 1 && !ownedByRunnerOrFolderOwner(file, *at.folder)) {
       return makeFailure(kPermissionDenied, subject);
@@ -317,9 +318,9 @@ bool Folder::holdsEntry(const std::string& name) const {
   Result<Located> at = locate(*this, name, name);
   if (!at.ok()) return false;
   HANDLE entry = nullptr;
-  NTSTATUS status = openEntry(at->handle(), at->name,
-                              {FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT},
-                              &entry);
+  NTSTATUS status =
+      openEntry(at->handle(), at->name,
+                {FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT}, &entry);
   if (status >= 0) {
     ::CloseHandle(entry);
     return true;
@@ -376,7 +377,8 @@ bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
   Result<Located> at = locate(*this, other, other);
   if (!at.ok()) return false;
   HANDLE found = nullptr;
-  if (openEntry(at->handle(), at->name, {FILE_READ_ATTRIBUTES, kShareAll}, &found) < 0) return false;
+  if (openEntry(at->handle(), at->name, {FILE_READ_ATTRIBUTES, kShareAll}, &found) < 0)
+    return false;
   bool same = identityOfHandle(found) == file.identity();
   ::CloseHandle(found);
   return same;

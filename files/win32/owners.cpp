@@ -10,8 +10,8 @@ std::vector<BYTE> tokenSid(TOKEN_INFORMATION_CLASS which) {
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
   std::vector<BYTE> record(256);
   DWORD size = 0;
-  bool got = ::GetTokenInformation(token, which, record.data(),
-                                   static_cast<DWORD>(record.size()), &size) != 0;
+  bool got = ::GetTokenInformation(token, which, record.data(), static_cast<DWORD>(record.size()),
+                                   &size) != 0;
   if (!got && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
     record.resize(size);
     got = ::GetTokenInformation(token, which, record.data(), static_cast<DWORD>(record.size()),
@@ -27,7 +27,8 @@ std::vector<BYTE> tokenSid(TOKEN_INFORMATION_CLASS which) {
 }
 
 bool equals(PSID sid, const std::vector<BYTE>& other) {
-  return sid && !other.empty() && ::IsValidSid(sid) && ::EqualSid(sid, const_cast<BYTE*>(other.data()));
+  return sid && !other.empty() && ::IsValidSid(sid) &&
+         ::EqualSid(sid, const_cast<BYTE*>(other.data()));
 }
 
 }  // namespace

@@ -251,9 +251,9 @@ class OwnerOnly {
 // stays its owner's alone.
 Status giveNewFilesList(HANDLE fresh, const Folder& folder, const std::string& subject) {
   if (underWine()) return {};
-  Result<std::vector<BYTE>> parent = listOf(
-      win32Handle(folder.handle()), subject,
-      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+  Result<std::vector<BYTE>> parent =
+      listOf(win32Handle(folder.handle()), subject,
+             OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
   HANDLE token = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
     return failureFromWin32(::GetLastError(), subject);
@@ -376,10 +376,9 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
     std::string temporary = temporaryName();
     BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(temporary, subject));
     HANDLE handle = nullptr;
-    NTSTATUS status =
-        openEntry(win32Handle(folder.handle()), wide,
-                  {access, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, privately.descriptor()},
-                  &handle);
+    NTSTATUS status = openEntry(
+        win32Handle(folder.handle()), wide,
+        {access, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, privately.descriptor()}, &handle);
     if (status == kNameCollision) continue;
     if (status < 0) return failureFromWin32(win32ErrorOf(status), subject);
     File file = File::adopt(nativeHandle(handle), subject);
@@ -410,9 +409,8 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   // us is not replaced by one with looser protection.
   HANDLE fresh = win32Handle(file_.handle());
   HANDLE old = nullptr;
-  NTSTATUS status =
-      openEntry(win32Handle(folder_->handle()), wide,
-                {READ_CONTROL, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT}, &old);
+  NTSTATUS status = openEntry(win32Handle(folder_->handle()), wide,
+                              {READ_CONTROL, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT}, &old);
   if (status < 0) {
     DWORD error = win32ErrorOf(status);
     if (error != ERROR_FILE_NOT_FOUND) return failureFromWin32(error, subject);

@@ -17,6 +17,7 @@
 #include "files/win32/system_error.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
+#include "testing/win32/process_start.h"
 
 namespace bale {
 namespace {
@@ -182,8 +183,8 @@ TEST(Win32Replacement, AKilledRunLeavesNoTemporary) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                 nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(testing::startProcess(command.data(), FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                      &startup, &process));
     ::WaitForSingleObject(process.hProcess, wait);
     ::TerminateProcess(process.hProcess, 9);
     ::WaitForSingleObject(process.hProcess, INFINITE);

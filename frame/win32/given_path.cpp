@@ -26,11 +26,12 @@ bool namesDevice(std::wstring_view full) {
   for (std::wstring_view space : {std::wstring_view(L"\\\\.\\"), std::wstring_view(L"\\\\?\\")}) {
     if (!full.starts_with(space)) continue;
     std::wstring_view rest = full.substr(space.size());
-    bool drive = rest.size() >= 3 && ((rest[0] >= L'A' && rest[0] <= L'Z') ||
-                                      (rest[0] >= L'a' && rest[0] <= L'z')) &&
+    bool drive = rest.size() >= 3 &&
+                 ((rest[0] >= L'A' && rest[0] <= L'Z') || (rest[0] >= L'a' && rest[0] <= L'z')) &&
                  rest[1] == L':' && rest[2] == L'\\';
     bool share = startsWithCaseless(rest, L"UNC\\");
-    bool volume = startsWithCaseless(rest, L"Volume{") && rest.find(L"}\\") != std::wstring_view::npos;
+    bool volume =
+        startsWithCaseless(rest, L"Volume{") && rest.find(L"}\\") != std::wstring_view::npos;
     return !drive && !share && !volume;
   }
   return false;
