@@ -103,13 +103,16 @@ TEST(UnbalerProgram, AFailureIsOneLineWithNumberDescriptionAndFile) {
 
 #ifdef _WIN32
 // A path the system takes as a device, not a file: refused, naming the path
-// as it was given and not the system's "\\.\" for it.
+// as it was given and not the system's "\\.\" for it. A file reached through
+// the device namespace is a file.
 TEST(UnbalerProgram, ADevicePathIsRefusedAsGiven) {
   ScratchFolder folder;
   // Before Windows 11, and under Wine, a device's name counts in any
   // folder and with any extension.
-  for (const std::string& path : {std::string("NUL"), std::string("CON"), std::string("\\\\.\\NUL"),
-                                  folder / "aux.viv", folder / "com1"}) {
+  for (const std::string& path :
+       {std::string("NUL"), std::string("CON"), std::string("\\\\.\\NUL"),
+        std::string("\\\\?\\NUL"), std::string("\\\\.\\pipe\\nothing"),
+        std::string("\\\\?\\GLOBALROOT\\Device\\Null"), folder / "aux.viv", folder / "com1"}) {
     ProgramRun run = runProgram(kUnbaler, {path}, headless(folder.path().string()));
     EXPECT_EQ(run.exitStatus, 1) << path;
     EXPECT_TRUE(run.err.starts_with(
@@ -118,6 +121,11 @@ TEST(UnbalerProgram, ADevicePathIsRefusedAsGiven) {
     EXPECT_EQ(run.err.find("\n"), run.err.size() - 1) << run.err;
   }
   EXPECT_TRUE(folder.list().empty());
+
+  folder.write("car.viv", testing::twoMemberArchive());
+  ProgramRun run = runProgram(kUnbaler, {"\\\\?\\" + (folder / "car.viv")}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(folder.exists("carp.txt"));
 }
 #endif
 
