@@ -7,16 +7,23 @@
 #include <vector>
 
 #include "files/temporary_name.h"
+#include "files/win32/entry.h"
+#include "files/win32/folder_host_part.h"
 #include "files/win32/handles.h"
+#include "files/win32/owners.h"
 #include "files/win32/system_error.h"
+#include "files/win32/wide.h"
 
 // Here the bytes go to a temporary file in the target folder that is marked
 // for deletion from its first moment, so that even a killed process leaves
-// nothing; the mark is lifted just before the file is renamed over the name
-// by its handle, in one step. Before that it takes what Windows keeps with
-// a file replaced in place: the old file's hidden, system and not-indexed
-// attributes, and its access control list where the file has one of its
-// own rather than only what it inherits from its folder.
+// nothing, and that is its owner's alone from its first moment, so that
+// nobody else reads what it holds before it is named; the mark is lifted
+// just before the file is renamed over the name by its handle, in one step.
+// Before that it takes what Windows keeps with a file replaced in place
+// where the run or the folder's owner owns the old file: the old file's
+// hidden, system and not-indexed attributes, and its access control list
+// where the file has one of its own rather than only what it inherits from
+// its folder. Any other new file takes what its folder hands on.
 //
 // Every name is looked up beneath the folder's handle, never by a path: a
 // folder renamed or swapped for a link after it was checked cannot lead
@@ -26,39 +33,23 @@ namespace bale {
 namespace {
 
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
-
-// An entry of `folder` by its name alone, with NtCreateFile's own arguments.
-NTSTATUS openIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                ULONG disposition, ULONG options, HANDLE* handle) {
-  UNICODE_STRING text{};
-  text.Buffer = const_cast<wchar_t*>(name.data());
-  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  OBJECT_ATTRIBUTES attributes{};
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
-  IO_STATUS_BLOCK io{};
-  return ::NtCreateFile(handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io,
-                        nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
-                        options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-}
-
-DWORD errorOf(NTSTATUS status) {
-  return ::RtlNtStatusToDosError(status);
-}
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Whether the system names the file behind `handle` `name` in its folder,
 // letter case aside, or `formerly`, the name it had before a rename, where
 // a redirector keeps the name it was opened by; one call. Wine keeps only
 // the first 255 UTF-8 bytes of a name, so a longer one can land on, or
 // replace, a file of another. A file system that cannot say is taken at
-// its word.
-bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& formerly = {}) {
+// its word. `spelling`, where given, gets the name as the system spells it.
+bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& formerly = {},
+               std::wstring* spelling = nullptr) {
   // Room for the longest path the system gives.
   static thread_local std::vector<BYTE> buffer(sizeof(ULONG) + 32768 * sizeof(wchar_t));
   IO_STATUS_BLOCK io{};
   NTSTATUS status = ::NtQueryInformationFile(
       handle, &io, buffer.data(), static_cast<ULONG>(buffer.size()), FileNameInformation);
   if (status < 0) {
-    DWORD error = errorOf(status);
+    DWORD error = win32ErrorOf(status);
     return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER ||
            error == ERROR_NOT_SUPPORTED;
   }
@@ -74,14 +65,9 @@ bool answersTo(HANDLE handle, const std::wstring& name, const std::wstring& form
            ::CompareStringOrdinal(path + start, static_cast<int>(length - start), other.data(),
                                   static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
   };
-  return is(name) || is(formerly);
-}
-
-// Wine, which keeps a file's protection as its Unix permission bits.
-bool underWine() {
-  static const bool wine =
-      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return wine;
+  if (!is(name)) return is(formerly);
+  if (spelling) spelling->assign(path + start, length - start);
+  return true;
 }
 
 constexpr DWORD kKeptAttributes =
@@ -215,9 +201,82 @@ Status keepOwnersRightsUnderWine(HANDLE old, HANDLE fresh, const std::string& su
   return {};
 }
 
+// What a temporary is given from its first moment: its owner alone may use
+// it. Under Wine, where a list stands for Unix permission bits and an entry
+// for the run's own user gives its group the same, the list names an owner
+// the run does not hold, which Wine maps to the owner's bits alone: 0600.
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    PSID who = nullptr;
+    DWORD rights = FILE_ALL_ACCESS;
+    DWORD size = sizeof stranger_;
+    if (underWine()) {
+      if (!::CreateWellKnownSid(WinLocalServiceSid, nullptr, stranger_, &size)) return;
+      who = stranger_;
+      rights = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+    } else if (!runnerUser().empty()) {
+      who = const_cast<BYTE*>(runnerUser().data());
+    } else {
+      return;
+    }
+    list_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(who));
+    auto* acl = reinterpret_cast<PACL>(list_.data());
+    made_ = ::InitializeAcl(acl, static_cast<DWORD>(list_.size()), ACL_REVISION) &&
+            ::AddAccessAllowedAce(acl, ACL_REVISION, rights, who) &&
+            ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+            ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+            ::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
+            (!underWine() || ::SetSecurityDescriptorOwner(&descriptor_, who, FALSE));
+  }
+  OwnerOnly(const OwnerOnly&) = delete;
+  OwnerOnly& operator=(const OwnerOnly&) = delete;
+
+  // None where it could not be made.
+  PSECURITY_DESCRIPTOR descriptor() { return made_ ? &descriptor_ : nullptr; }
+
+ private:
+  BYTE stranger_[SECURITY_MAX_SID_SIZE] = {};
+  std::vector<BYTE> list_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  bool made_ = false;
+};
+
+// What a new file in `folder` takes where it takes no list from a file it
+// replaces: the entries the folder hands on to files, or where it hands on
+// none the run's default, as a file made there with no list of its own
+// has. Worked out from the folder's handle, not its path, which
+// SetSecurityInfo would follow. Under Wine a program sees neither the
+// group's bits nor the umask that would make a new file's, so the file
+// stays its owner's alone.
+Status giveNewFilesList(HANDLE fresh, const Folder& folder, const std::string& subject) {
+  if (underWine()) return {};
+  Result<std::vector<BYTE>> parent =
+      listOf(win32Handle(folder.handle()), subject,
+             OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return failureFromWin32(::GetLastError(), subject);
+  }
+  GENERIC_MAPPING files{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                        FILE_ALL_ACCESS};
+  PSECURITY_DESCRIPTOR made = nullptr;
+  BOOL worked = ::CreatePrivateObjectSecurityEx(
+      parent.ok() ? parent->data() : nullptr, nullptr, &made, nullptr, FALSE,
+      SEF_DACL_AUTO_INHERIT | SEF_AVOID_OWNER_CHECK | SEF_AVOID_PRIVILEGE_CHECK, token, &files);
+  DWORD error = ::GetLastError();
+  ::CloseHandle(token);
+  if (!worked) return failureFromWin32(error, subject);
+  worked = ::SetKernelObjectSecurity(fresh, DACL_SECURITY_INFORMATION, made);
+  error = ::GetLastError();
+  ::DestroyPrivateObjectSecurity(&made);
+  if (!worked) return failureFromWin32(error, subject);
+  return {};
+}
+
 // Gives `fresh` the attributes and the list of its own that the file it
-// replaces has.
-Status keepWhatWindowsKeeps(HANDLE old, DWORD oldAttributes, HANDLE fresh,
+// replaces has, or, where it has only what its folder hands on, that.
+Status keepWhatWindowsKeeps(HANDLE old, DWORD oldAttributes, HANDLE fresh, const Folder& folder,
                             const std::string& subject) {
   if (DWORD kept = oldAttributes & kKeptAttributes) {
     FILE_BASIC_INFO basic{};
@@ -237,7 +296,7 @@ Status keepWhatWindowsKeeps(HANDLE old, DWORD oldAttributes, HANDLE fresh,
   if (underWine()) return keepOwnersRightsUnderWine(old, fresh, subject);
   BALE_ASSIGN_OR_RETURN(std::vector<BYTE> oldList, listOf(old, subject));
   ListView oldView = viewOf(oldList);
-  if (!isOwnList(oldView)) return {};
+  if (!isOwnList(oldView)) return giveNewFilesList(fresh, folder, subject);
   BALE_ASSIGN_OR_RETURN(std::vector<BYTE> freshList, listOf(fresh, subject));
   // The same list again would change nothing on Windows, and under Wine,
   // where a list stands for Unix permission bits, could widen them.
@@ -254,8 +313,8 @@ Status keepWhatWindowsKeeps(HANDLE old, DWORD oldAttributes, HANDLE fresh,
 // Whether `name` in `folder` is a folder.
 bool isFolderIn(HANDLE folder, const std::wstring& name) {
   HANDLE entry = nullptr;
-  if (openIn(folder, name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-             FILE_DIRECTORY_FILE, &entry) < 0) {
+  if (openEntry(folder, name, {FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE},
+                &entry) < 0) {
     return false;
   }
   ::CloseHandle(entry);
@@ -286,7 +345,7 @@ Result<bool> nameIn(HANDLE file, HANDLE folder, const std::wstring& name,
     (void)markForDeletion(file, true);
     if (!replace && status == kNameCollision) return false;
     if (isFolderIn(folder, name)) return makeFailure(kPathFileAccess, subject);
-    DWORD error = errorOf(status);
+    DWORD error = win32ErrorOf(status);
     // The temporary is no longer where the folder's path leads: the folder
     // was moved meanwhile (Wine renames by paths), as a link would lead out.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -311,14 +370,17 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
   // Setting an owner needs the right to, here only where Wine asks for one.
   ACCESS_MASK access =
       GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | (underWine() ? WRITE_OWNER : 0);
+  OwnerOnly privately;
+  if (!privately.descriptor()) return failureFromWin32(::GetLastError(), subject);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporary = temporaryName();
     BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(temporary, subject));
     HANDLE handle = nullptr;
-    NTSTATUS status = openIn(win32Handle(folder.handle()), wide, access, 0, FILE_CREATE,
-                             FILE_NON_DIRECTORY_FILE, &handle);
+    NTSTATUS status = openEntry(
+        win32Handle(folder.handle()), wide,
+        {access, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, privately.descriptor()}, &handle);
     if (status == kNameCollision) continue;
-    if (status < 0) return failureFromWin32(errorOf(status), subject);
+    if (status < 0) return failureFromWin32(win32ErrorOf(status), subject);
     File file = File::adopt(nativeHandle(handle), subject);
     if (!markForDeletion(handle, true)) return failureFromWin32(::GetLastError(), subject);
     return ReplacementFile(folder, name, std::move(file), temporary, -1, options);
@@ -345,22 +407,30 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(name_, subject));
   // Its protection is read as well: a file whose protection is hidden from
   // us is not replaced by one with looser protection.
+  HANDLE fresh = win32Handle(file_.handle());
   HANDLE old = nullptr;
-  NTSTATUS status = openIn(win32Handle(folder_->handle()), wide, READ_CONTROL,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                           FILE_OPEN_REPARSE_POINT, &old);
+  NTSTATUS status = openEntry(win32Handle(folder_->handle()), wide,
+                              {READ_CONTROL, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT}, &old);
   if (status < 0) {
-    DWORD error = errorOf(status);
-    if (error == ERROR_FILE_NOT_FOUND) return false;
-    return failureFromWin32(error, subject);
+    DWORD error = win32ErrorOf(status);
+    if (error != ERROR_FILE_NOT_FOUND) return failureFromWin32(error, subject);
+    BALE_RETURN_IF_FAILED(giveNewFilesList(fresh, *folder_, subject));
+    return false;
   }
   OwnedHandle held(nativeHandle(old));
   // The name may lead to a file of another name, which is not the member's
-  // to replace.
-  if (!answersTo(old, wide)) return makeFailure(kBadFileName, subject);
+  // to replace. One of the same name in another letter case keeps its
+  // spelling, as a file replaced in place would.
+  std::wstring spelling;
+  if (!answersTo(old, wide, {}, &spelling)) return makeFailure(kBadFileName, subject);
+  if (std::optional<std::string> kept = narrow(spelling); kept && !kept->empty()) name_ = *kept;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(old, &info)) return failureFromWin32(::GetLastError(), subject);
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;  // the link goes
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // The link goes, and what it had with it.
+    BALE_RETURN_IF_FAILED(giveNewFilesList(fresh, *folder_, subject));
+    return true;
+  }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     return makeFailure(kPathFileAccess, subject);
   }
@@ -371,8 +441,13 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     return failureFromWin32(ERROR_ACCESS_DENIED, subject);
   }
-  BALE_RETURN_IF_FAILED(
-      keepWhatWindowsKeeps(old, info.dwFileAttributes, win32Handle(file_.handle()), subject));
+  // Another user who may write the folder, and made the old file, may not
+  // read what the new bytes came from: theirs is not handed on.
+  if (!ownedByRunnerOrFolderOwner(old, *folder_)) {
+    BALE_RETURN_IF_FAILED(giveNewFilesList(fresh, *folder_, subject));
+    return true;
+  }
+  BALE_RETURN_IF_FAILED(keepWhatWindowsKeeps(old, info.dwFileAttributes, fresh, *folder_, subject));
   return true;
 }
 
@@ -381,12 +456,12 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
 Status ReplacementFile::commit() {
   if (done_) return makeFailure(kPathFileAccess, file_.path());
   const std::string& subject = file_.path();
-  BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
   BALE_ASSIGN_OR_RETURN(std::wstring temporary, widePath(temporaryName_, subject));
   for (int attempt = 0;; ++attempt) {
     // What the file keeps of the old one is set before the sync, so that a
     // power cut cannot name a file that lacks it.
     BALE_ASSIGN_OR_RETURN(bool replacing, judgeWhatIsReplaced());
+    BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
     if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
     BALE_ASSIGN_OR_RETURN(bool named,
                           nameIn(win32Handle(file_.handle()), win32Handle(folder_->handle()), name,
@@ -401,6 +476,27 @@ Status ReplacementFile::commit() {
   // rename commits the file system's log, the new name with it.
   if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
   return file_.close();
+}
+
+// The rename that never replaces is the system's own, in one step.
+Result<bool> ReplacementFile::commitUnlessTaken() {
+  if (done_) return makeFailure(kPathFileAccess, file_.path());
+  const std::string& subject = file_.path();
+  BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
+  BALE_ASSIGN_OR_RETURN(std::wstring temporary, widePath(temporaryName_, subject));
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  BALE_ASSIGN_OR_RETURN(bool named, nameIn(win32Handle(file_.handle()),
+                                           win32Handle(folder_->handle()), name, temporary,
+                                           /*replace=*/false, subject));
+  if (!named) {
+    discard();
+    return false;
+  }
+  temporaryName_.clear();
+  done_ = true;
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  BALE_RETURN_IF_FAILED(file_.close());
+  return true;
 }
 
 }  // namespace bale

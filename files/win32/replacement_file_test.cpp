@@ -1,6 +1,7 @@
-// ReplacementFile on Windows: read-only files, what Windows keeps with a
-// file replaced in place, a file held open by another program, a killed
-// run; the contract itself is files/replacement_file_test.cpp.
+// ReplacementFile on Windows: read-only files, names in another letter
+// case, what Windows keeps with a file replaced in place, a file held open
+// by another program, a killed run; the contract itself is
+// files/replacement_file_test.cpp.
 #include "files/replacement_file.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "files/win32/system_error.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
+#include "testing/win32/process_start.h"
 
 namespace bale {
 namespace {
@@ -43,6 +45,17 @@ TEST(Win32Replacement, AReadOnlyFileIsPermissionDenied) {
   EXPECT_FALSE(anyTemporary(scratch));
   EXPECT_EQ(scratch.read("locked.viv"), "read-only");
   ::SetFileAttributesW((scratch.path() / "locked.viv").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file's name is Windows', letter case aside: a member CARP.TXT replaces
+// carp.txt, which keeps its own spelling, as a file replaced in place would.
+TEST(Win32Replacement, ANameInAnotherLetterCaseReplacesTheFileOfThatName) {
+  ScratchFolder scratch;
+  scratch.write("carp.txt", "old");
+  Status committed = replaceFile(scratch.open(), "CARP.TXT", "new");
+  ASSERT_TRUE(committed.ok()) << failureReport(committed.failure());
+  EXPECT_EQ(scratch.list(), std::vector<std::string>{"carp.txt"});
+  EXPECT_EQ(scratch.read("carp.txt"), "new");
 }
 
 // The access control list of a file, as text.
@@ -170,8 +183,8 @@ TEST(Win32Replacement, AKilledRunLeavesNoTemporary) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                 nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(testing::startProcess(command.data(), FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                      &startup, &process));
     ::WaitForSingleObject(process.hProcess, wait);
     ::TerminateProcess(process.hProcess, 9);
     ::WaitForSingleObject(process.hProcess, INFINITE);

@@ -10,12 +10,31 @@ namespace bale {
 
 namespace {
 
-// A device by its name alone: "\\.\NUL", and what "NUL", "CON" or, before
-// Windows 11, "C:\cars\aux.viv" resolve to. A file on a volume reached
-// through the device namespace ("\\.\C:\cars\car.viv") has folders after it.
+bool startsWithCaseless(std::wstring_view text, std::wstring_view start) {
+  return text.size() >= start.size() &&
+         ::CompareStringOrdinal(text.data(), static_cast<int>(start.size()), start.data(),
+                                static_cast<int>(start.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A device rather than a file on a volume: anything in the device
+// namespaces ("\\.\", "\\?\") but a path on a drive ("\\?\C:\cars\car.viv"),
+// on a share ("\\?\UNC\server\share\...") or on a volume named by its GUID
+// ("\\?\Volume{...}\..."): so "\\.\NUL", "\\?\NUL", "\\.\C:", "\\.\pipe\x"
+// and "\\?\GLOBALROOT\Device\Null", and what "NUL", "CON" or, before
+// Windows 11, "C:\cars\aux.viv" resolve to.
 bool namesDevice(std::wstring_view full) {
-  constexpr std::wstring_view kDevices = L"\\\\.\\";
-  return full.starts_with(kDevices) && full.find(L'\\', kDevices.size()) == std::wstring_view::npos;
+  for (std::wstring_view space : {std::wstring_view(L"\\\\.\\"), std::wstring_view(L"\\\\?\\")}) {
+    if (!full.starts_with(space)) continue;
+    std::wstring_view rest = full.substr(space.size());
+    bool drive = rest.size() >= 3 &&
+                 ((rest[0] >= L'A' && rest[0] <= L'Z') || (rest[0] >= L'a' && rest[0] <= L'z')) &&
+                 rest[1] == L':' && rest[2] == L'\\';
+    bool share = startsWithCaseless(rest, L"UNC\\");
+    bool volume =
+        startsWithCaseless(rest, L"Volume{") && rest.find(L"}\\") != std::wstring_view::npos;
+    return !drive && !share && !volume;
+  }
+  return false;
 }
 
 }  // namespace

@@ -70,21 +70,30 @@ if [ -s "$in_the_way" ]; then
   exit 1
 fi
 
-# The entries start the programs by their full path, which a desktop
-# session's PATH may not hold (unless it needs quoting).
-mkdir "$scratch/applications"
-for program in unbaler balesmith; do
-  entry=share/applications/$program.desktop
+# The entries and the service menu start the programs by their full path,
+# which a desktop session's PATH may not hold (unless it needs quoting):
+# edited here, before anything is written.
+edited=$scratch/edited
+while IFS= read -r line; do
+  rest=${line#* }
+  entry=${rest%% *}
+  case $entry in
+    share/applications/*.desktop | share/kio/servicemenus/*.desktop) ;;
+    *) continue ;;
+  esac
+  mkdir -p "$edited/${entry%/*}"
+  cp "$here/$entry" "$edited/$entry"
   case $prefix in
-    *[!A-Za-z0-9/._+-]*) cp "$here/$entry" "$scratch/applications/" ;;
+    *[!A-Za-z0-9/._+-]*) ;;
     *)
-      sed -e "s|^Exec=$program |Exec=$prefix/bin/$program |" \
-        -e "s|^Exec=$program\$|Exec=$prefix/bin/$program|" \
-        -e "s|^TryExec=$program\$|TryExec=$prefix/bin/$program|" \
-        "$here/$entry" >"$scratch/applications/$program.desktop"
+      for program in unbaler balesmith; do
+        sed -i -e "s|^Exec=$program |Exec=$prefix/bin/$program |" \
+          -e "s|^Exec=$program\$|Exec=$prefix/bin/$program|" \
+          -e "s|^TryExec=$program\$|TryExec=$prefix/bin/$program|" "$edited/$entry"
+      done
       ;;
   esac
-done
+done <"$plan"
 
 # What is made is written down as it is made, folders included: a failure
 # on the way takes it all away again.
@@ -123,9 +132,7 @@ while IFS= read -r line; do
   mode=${line%% *}
   rest=${line#* }
   from=$here/${rest%% *}
-  case $from in
-    "$here"/share/applications/*.desktop) from=$scratch/applications/${from##*/} ;;
-  esac
+  [ ! -f "$edited/${rest%% *}" ] || from=$edited/${rest%% *}
   put "$from" "${rest#* }" "$mode"
 done <"$plan"
 

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "files/win32/wide.h"
 #include "testing/scratch_folder.h"
+#include "testing/win32/process_start.h"
 #include "testing/win32/quoted_argument.h"
 
 namespace bale::testing {
@@ -77,13 +79,16 @@ ProgramRun runProgram(const std::string& executable, const std::vector<std::stri
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                                  folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  BOOL started = startProcess(commandLine.data(), TRUE,
+                              CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                              folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  DWORD error = started ? 0 : ::GetLastError();
   ::CloseHandle(out);
   ::CloseHandle(err);
   ::CloseHandle(in);
-  if (!started) throw std::runtime_error("cannot start " + executable);
+  if (!started) {
+    throw std::runtime_error("cannot start " + executable + ": error " + std::to_string(error));
+  }
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   ::GetExitCodeProcess(process.hProcess, &status);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/win32/wide.h"
+#include "testing/win32/process_start.h"
 #include "testing/win32/quoted_argument.h"
 
 namespace {
@@ -192,8 +193,7 @@ int inConsole(const std::vector<std::wstring>& command) {
   startup.hStdOutput = out;
   startup.hStdError = out;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+  if (!bale::testing::startProcess(line.data(), TRUE, 0, nullptr, nullptr, &startup, &process)) {
     say(L"cannot start: error " + std::to_wstring(::GetLastError()));
     return 125;
   }

@@ -55,7 +55,9 @@ poke() {
 }
 
 # map_drive LETTER FOLDER: FOLDER as drive LETTER: short paths, and no
-# probing of the volume behind Z: (which Wine complains of on stderr).
+# probing of the volume behind Z: (which Wine complains of on stderr). The
+# tests share one prefix and run side by side: each test, and each fault of
+# faults_test.sh, takes a letter no other takes.
 map_drive() {
   ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"
   drives+=("$1")
