@@ -166,18 +166,21 @@ TEST_P(OnFileSystem, AMemberSpelledLikeTheArchiveInAnotherCaseNeverReplacesIt) {
 }
 
 // A name this file system cannot hold fails that member with a clear
-// failure, after the members before it and with nothing left half done.
+// failure, after the members before it and with nothing left half done. A
+// name too long for it is refused before anything is written for it, and
+// --list warns of it.
 TEST_P(OnFileSystem, AMemberNameTheFileSystemCannotHoldFailsClearly) {
   struct Case {
     const char* what;
     std::string name;
     bool held;
+    bool tooLong = false;
   };
   const Case cases[] = {
       {"not UTF-8", "car\xff.fce", !traits().utf16Names},
       {"256 bytes in 128 letters", std::string(128, 'a') + "\xc3\xa9" + std::string(126, 'b'),
-       traits().utf16Names},
-      {"256 letters", std::string(256, 'a'), false},
+       traits().utf16Names, !traits().utf16Names},
+      {"256 letters", std::string(256, 'a'), false, true},
       {"a colon", "car:1.fce", !traits().windowsNames},
       {"a question mark", "what?.txt", !traits().windowsNames},
   };
@@ -202,6 +205,12 @@ TEST_P(OnFileSystem, AMemberNameTheFileSystemCannotHoldFailsClearly) {
           << result.err;
       EXPECT_EQ(names(), (std::set<std::string>{"car.viv", "first.txt"}));
     }
+    ProgramRun list = runProgram(kUnbaler, {"--list", at("car.viv")}, headless("/"));
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.err.find("warning: entry 2: a run stops here with Error # 52") !=
+                  std::string::npos,
+              c.tooLong)
+        << list.err;
   }
 }
 

@@ -24,11 +24,11 @@ static_assert(kFolderSeparators.find(kOutputSeparator) != std::string_view::npos
 // the last sub-folder a member named, kept for the members after it.
 class Outputs {
  public:
-  Outputs(const Folder& root, File& archive, std::string archiveName)
-      : root_(root), archive_(archive), copier_(archive) {
-    archiveName_.foldsCase = root_.foldsLetterCase(archiveName, archive_);
-    archiveName_.name = std::move(archiveName);
-  }
+  Outputs(const Folder& root, File& archive, const std::string& archiveName)
+      : root_(root),
+        archive_(archive),
+        copier_(archive),
+        archiveName_(archiveInFolder(root, archiveName, archive)) {}
 
   Result<const Folder*> folderFor(const std::string& folderPart, const std::string& subject) {
     if (folderPart.empty()) return &root_;
