@@ -207,9 +207,9 @@ TEST_P(OnFileSystem, AMemberNameTheFileSystemCannotHoldFailsClearly) {
     }
     ProgramRun list = runProgram(kUnbaler, {"--list", at("car.viv")}, headless("/"));
     EXPECT_EQ(list.exitStatus, 0);
-    EXPECT_EQ(list.err.find("warning: entry 2: a run stops here with Error # 52") !=
-                  std::string::npos,
-              c.tooLong)
+    EXPECT_EQ(
+        list.err.find("warning: entry 2: a run stops here with Error # 52") != std::string::npos,
+        c.tooLong)
         << list.err;
   }
 }

@@ -51,8 +51,8 @@ TEST(CheckMember, RefusesWhatARunRefusesInTheOrderItMeetsIt) {
   };
   // Windows takes the bytes in its code page first.
   if (!kWindowsNames) {
-    cases.push_back({"128 letters of 2 bytes counted in bytes", {20, 5, twoByteLetters}, false,
-                     kBadFileName});
+    cases.push_back(
+        {"128 letters of 2 bytes counted in bytes", {20, 5, twoByteLetters}, false, kBadFileName});
     cases.push_back(
         {"128 letters of 2 bytes counted in UTF-16", {20, 5, twoByteLetters}, false, {}, true});
   }
