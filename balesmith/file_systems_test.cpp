@@ -259,7 +259,8 @@ TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
 
 // Where outputs are named temporaries, every signal whose default action
 // ends the process (the programs ignore XFSZ, so that a write past a size
-// limit fails instead) ends the run with that signal and leaves none. The
+// limit fails instead), real-time signals 32 and 33 included, ends the run
+// with that signal and leaves none. The
 // run is stopped while a temporary is there, given the signal, and let go.
 TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
   if (!traits().fuse) GTEST_SKIP() << "outputs here have no name until they are complete";
@@ -269,9 +270,12 @@ TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
     members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(std::size_t{256} * 1024, i)});
   }
   const std::string archive = testing::archiveBytes(members);
-  for (int signal : {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGUSR1,
-                     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
-                     SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMAX}) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,
+                     SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+                     SIGSYS, SIGRTMIN, SIGRTMAX,
+                     // The C library's own two, which it lets no program
+                     // handle through it.
+                     32, 33}) {
     SCOPED_TRACE(::testing::Message() << "signal " << signal << " (" << ::strsignal(signal) << ")");
     fs::remove_all(folder_);
     fs::create_directory(folder_);
