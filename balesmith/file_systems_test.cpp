@@ -4,6 +4,7 @@
 // files, no owners or modes, and names that are UTF-16 inside.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -349,6 +350,60 @@ TEST_P(OnFileSystem, BalesmithReplacesCarViv) {
   ASSERT_EQ(again.exitStatus, 0) << again.err;
   for (const testing::TestMember& member : members) {
     EXPECT_EQ(read("again/" + member.name), member.data) << member.name;
+  }
+}
+
+// A member written to in place while balesmith copies it, its modification
+// time put back each time: on exFAT, whose times are whole seconds with the
+// change time the same, the file then looks as it did at the scan. Each
+// round of the writer puts one count into the member's first and last
+// eight bytes, in that order, so that the bytes of any one instant hold a
+// first count equal to the last or one above it. Packed, the member is such
+// bytes; otherwise the run ends as changed while it was read.
+TEST_P(OnFileSystem, BalesmithPacksAMemberWrittenToMeanwhileAsOfOneInstant) {
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  constexpr std::size_t kLast = kSize - sizeof(std::uint64_t);
+  auto countAt = [](const std::string& bytes, std::size_t at) {
+    std::uint64_t count = 0;
+    std::memcpy(&count, bytes.data() + at, sizeof count);
+    return count;
+  };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(::testing::Message() << "attempt " << attempt);
+    write("car.viv", "old archive");
+    write("car.fce", std::string(kSize, 'm'));
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      int fd = ::open(at("car.fce").c_str(), O_RDWR);
+      struct stat before {};
+      if (fd < 0 || ::fstat(fd, &before) != 0) ::_exit(1);
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      for (std::uint64_t count = 1;; ++count) {
+        if (::pwrite(fd, &count, sizeof count, 0) < 0 ||
+            ::pwrite(fd, &count, sizeof count, static_cast<off_t>(kLast)) < 0) {
+          ::_exit(1);
+        }
+        ::futimens(fd, times);
+      }
+    }
+    ProgramRun result = run(kBalesmith, folder_.string());
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    ASSERT_TRUE(mounted_->answers());
+    EXPECT_TRUE(temporaries().empty());
+    if (result.exitStatus != 0) {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.err, "balesmith: Error # 75 : Path/File access error: " + at("car.fce") +
+                                " (changed while it was read)\n");
+      EXPECT_EQ(read("car.viv"), "old archive");
+      continue;
+    }
+    std::string packed = read("car.viv").substr(32);
+    ASSERT_EQ(packed.size(), kSize);
+    std::uint64_t first = countAt(packed, 0);
+    std::uint64_t last = countAt(packed, kLast);
+    EXPECT_TRUE(first == last || first == last + 1) << first << " then " << last;
   }
 }
 
