@@ -429,6 +429,9 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     const char* archiveShortName;  // none where empty
     const char* member;
     int before;  // members written before it
+    // Then two that, as the bits of a filter of 64 Ki bits set by two
+    // halves of one 64-bit hash of each name, would cover the member's.
+    bool sharingItsBits = false;
   };
   const Case cases[] = {
       {"the archive's made-up name, few names before", "longarchive.viv", "LONGAR~1.VIV",
@@ -439,8 +442,13 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
        "BALES.VIV", 9},
       {"a saved game's made-up name, few names before", "car.viv", "", "MYSAVE~1.DAT", 3},
       {"a saved game's made-up name, many names before", "car.viv", "", "MYSAVE~1.DAT", 9},
+      {"a made-up name after two names sharing its bits", "car.viv", "", "MYSAVE~1.DAT", 9, true},
       {"a name set by hand, few names before", "car.viv", "", "NOTES.TXT", 3},
+      {"a name set by hand, many names before", "car.viv", "", "NOTES.TXT", 9},
+      {"a name set by hand with a dollar, few names before", "car.viv", "", "NOTES$.TXT", 3},
+      {"a name set by hand with a dollar, many names before", "car.viv", "", "NOTES$.TXT", 9},
   };
+  const std::vector<std::string> sharingBits = {"c26807.bin", "c47575.bin"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder_);
@@ -448,6 +456,9 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     std::vector<testing::TestMember> members;
     members.reserve(static_cast<std::size_t>(c.before) + 2);
     for (int i = 0; i < c.before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
+    if (c.sharingItsBits) {
+      for (const std::string& name : sharingBits) members.push_back({name, "s"});
+    }
     members.push_back({c.member, "the member"});
     members.push_back({"after.txt", "after"});
     const std::string archive = testing::archiveBytes(members);
@@ -457,6 +468,8 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     setShortName("My Savegame.dat", "MYSAVE~1.DAT");
     write("Notes for the car.txt", "notes");
     setShortName("Notes for the car.txt", "NOTES.TXT");
+    write("Dollar notes.txt", "dollars");
+    setShortName("Dollar notes.txt", "NOTES$.TXT");
 
     ProgramRun result = run(kUnbaler, at(c.archive));
     EXPECT_EQ(result.exitStatus, 1);
@@ -466,9 +479,39 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     EXPECT_EQ(read(c.archive), archive);
     EXPECT_EQ(read("My Savegame.dat"), "a saved game");
     EXPECT_EQ(read("Notes for the car.txt"), "notes");
-    std::set<std::string> expected = {c.archive, "My Savegame.dat", "Notes for the car.txt"};
+    EXPECT_EQ(read("Dollar notes.txt"), "dollars");
+    std::set<std::string> expected = {c.archive, "My Savegame.dat", "Notes for the car.txt",
+                                      "Dollar notes.txt"};
     for (int i = 0; i < c.before; ++i) expected.insert("m" + std::to_string(i) + ".bin");
+    if (c.sharingItsBits) expected.insert(sharingBits.begin(), sharingBits.end());
     EXPECT_EQ(names(), expected);
+  }
+}
+
+// A name the folder lists for the file it leads to is that file's own, and
+// is replaced, however many names came before; a file that keeps a short
+// name beside it keeps both.
+TEST_P(OnNtfs, AMemberReplacesTheFileListedUnderItsName) {
+  for (int before : {3, 9}) {
+    SCOPED_TRACE(::testing::Message() << before << " names before");
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    std::vector<testing::TestMember> members;
+    for (int i = 0; i < before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
+    members.push_back({"CARP.TXT", "the new one"});
+    members.push_back({"carp.txt", "another new one"});
+    write("car.viv", testing::archiveBytes(members));
+    write("CARP.TXT", "the old one");
+    write("carp.txt", "another old one");
+    write("Long notes.txt", "notes");
+    setShortName("Long notes.txt", "LONGNO~1.TXT");
+
+    ProgramRun result = run(kUnbaler, at("car.viv"));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(read("CARP.TXT"), "the new one");
+    EXPECT_EQ(read("carp.txt"), "another new one");
+    EXPECT_EQ(read("Long notes.txt"), "notes");
+    EXPECT_EQ(read("LONGNO~1.TXT"), "notes");
   }
 }
 
