@@ -121,8 +121,8 @@ TEST_P(OnFileSystem, ExtractsAndReplacesWhatWasThere) {
 }
 
 // Where the file system folds case, every spelling of the archive's name
-// is the archive, whatever identity the file system gives it; elsewhere it
-// is another file, which may be there already.
+// is the archive, whatever identity the file system gives it, and --list
+// warns of it; elsewhere it is another file, which may be there already.
 TEST_P(OnFileSystem, AMemberSpelledLikeTheArchiveInAnotherCaseNeverReplacesIt) {
   struct Case {
     const char* archive;
@@ -148,6 +148,15 @@ TEST_P(OnFileSystem, AMemberSpelledLikeTheArchiveInAnotherCaseNeverReplacesIt) {
     write(c.archive, bytes);
     // Another file of that spelling, where there can be one, is replaced.
     if (!traits().foldsCase) write(c.file, "another file");
+
+    // The listing warns of the member a run stops at, by the same judgement.
+    ProgramRun list = runProgram(kUnbaler, {"--list", at(c.picked)}, headless("/"));
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.err, traits().foldsCase
+                            ? "unbaler: warning: entry 2: a run stops here with Error # 75 : "
+                              "Path/File access error: " +
+                                  std::string(c.member) + "\n"
+                            : "");
 
     ProgramRun result = run(kUnbaler, at(c.picked));
     ASSERT_TRUE(mounted_->answers()) << "the file system died";
