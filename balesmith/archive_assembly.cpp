@@ -1,6 +1,7 @@
 #include "balesmith/archive_assembly.h"
 
 #include "archive/archive_plan.h"
+#include "base/terminal_text.h"
 #include "files/copy_range.h"
 #include "files/file.h"
 #include "files/replacement_file.h"
@@ -58,8 +59,14 @@ Status assembleArchive(RunReporter& reporter, const Folder& folder,
   for (std::size_t i = 0; i < found.size(); ++i) {
     BALE_RETURN_IF_FAILED(appendMember(reporter, found[i], archive.file(), at));
     at += found[i].size;
-    // A catalogue name, safe on any terminal.
-    if (verbose) reporter.output(planned[i].name);
+    // A catalogue name, safe on any terminal, and the file it came from
+    // where that is spelled otherwise.
+    if (verbose) {
+      const std::string& fileName = found[i].fileName;
+      reporter.output(fileName.empty() || fileName == planned[i].name
+                          ? planned[i].name
+                          : planned[i].name + " from " + terminalSafe(fileName));
+    }
   }
   return archive.commit();
 }

@@ -36,6 +36,11 @@ using testing::runProgram;
 using testing::ScratchFolder;
 
 const std::string kBalesmith = BALESMITH_EXECUTABLE;
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 const std::string kUnbaler = UNBALER_EXECUTABLE;
 
 TEST(BalesmithProgram, RoundTripsThroughUnbalerByteForByte) {
@@ -153,6 +158,122 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheRunEndsAsPartial) {
     EXPECT_EQ(folder.exists("car.viv"), !c.files.empty()) << c.what;
   }
 }
+
+// A car.viv is replaced only where each of its members lives on: packed
+// into the new one, or in a file of its name in the folder. A member that
+// would be lost refuses the run before anything is written; one outside the
+// catalogue that lies in its file is named as left out.
+TEST(BalesmithProgram, AnOldArchiveIsReplacedOnlyWhereNoneOfItsMembersIsLost) {
+  const std::vector<testing::TestMember> car = {{"carp.txt", "made-up text"},
+                                                {"fedata.eng", "made-up engine"},
+                                                {"car.fce", "made-up shape"},
+                                                {"dash.fce", "made-up dash"},
+                                                {"uk.tga", "made-up flag"}};
+  const std::string fiveMembers = testing::archiveBytes(car);
+  std::string cutShort = fiveMembers.substr(0, 30);
+  struct Case {
+    const char* what;
+    std::string oldArchive;
+    std::vector<std::string> files;  // besides carp.txt, edited
+    std::string line;                // on stderr; "" for none
+    bool replaced;
+  };
+  const std::string sub = std::string("sub") + kSeparator + "car.fce";
+  const Case cases[] = {
+      {"the others nowhere",
+       fiveMembers,
+       {},
+       "Error # 58 : File already exists: @car.viv (4 of its members are in no file here and "
+       "would be lost: fedata.eng, car.fce, dash.fce and 1 more; take it apart first, or move it "
+       "away)",
+       false},
+      {"one nowhere",
+       fiveMembers,
+       {"fedata.eng", "car.fce", "dash.fce"},
+       "Error # 58 : File already exists: @car.viv (1 of its members is in no file here and would "
+       "be lost: uk.tga; take it apart first, or move it away)",
+       false},
+      {"taken apart first", fiveMembers, {"fedata.eng", "car.fce", "dash.fce", "uk.tga"}, "", true},
+      {"members outside the catalogue in their files",
+       testing::archiveBytes({{"carp.txt", "old"}, {"readme.txt", "r"}, {sub, "s"}}),
+       {"readme.txt", sub},
+       "left out, not in the catalogue: readme.txt and " + testing::shownPath(sub),
+       true},
+      {"a member outside the catalogue nowhere",
+       testing::archiveBytes({{"carp.txt", "old"}, {"readme.txt", "r"}, {sub, "s"}}),
+       {"readme.txt"},
+       "Error # 58 : File already exists: @car.viv (1 of its members is in no file here and would "
+       "be lost: " +
+           testing::shownPath(sub) + "; take it apart first, or move it away)",
+       false},
+      {"a member no file could hold",
+       testing::archiveBytes({{"carp.txt", "old"}, {"../carp.txt", "x"}, {"car.viv", "y"}}),
+       {},
+       "Error # 58 : File already exists: @car.viv (2 of its members are in no file here and would "
+       "be lost: ../carp.txt and car.viv; take it apart first, or move it away)",
+       false},
+      {"no archive at all", "made-up notes", {}, "", true},
+      {"an archive cut short", cutShort, {}, "", true},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "sub");
+    folder.write("car.viv", c.oldArchive);
+    folder.write("carp.txt", "edited text");
+    for (const std::string& file : c.files) folder.write(file, "kept " + file);
+    std::vector<std::string> before = folder.list();
+    ProgramRun run = runProgram(kBalesmith, {folder / "carp.txt"}, headless());
+    std::string line = c.line;
+    if (std::size_t at = line.find('@'); at != std::string::npos) {
+      line.replace(at, 1, testing::shownPath(folder.path().string() + kSeparator));
+    }
+    EXPECT_EQ(run.err, line.empty() ? "" : "balesmith: " + line + "\n") << c.what;
+    EXPECT_EQ(run.exitStatus, c.replaced ? 0 : 1) << c.what;
+    EXPECT_EQ(folder.list(), before) << c.what;
+    if (c.replaced) {
+      ProgramRun list = runProgram(kUnbaler, {"--list", folder / "car.viv"}, headless());
+      EXPECT_NE(list.out.find(" carp.txt\n"), std::string::npos) << c.what << ": " << list.out;
+      EXPECT_EQ(list.err, "") << c.what;
+    } else {
+      EXPECT_EQ(folder.read("car.viv"), c.oldArchive) << c.what;
+    }
+  }
+
+#ifndef _WIN32
+  // An old car.viv of two names lives on under the other one.
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  folder.write("car.viv", fiveMembers);
+  folder.write("carp.txt", "edited text");
+  std::filesystem::create_hard_link(folder / "car.viv", elsewhere / "kept.viv");
+  ProgramRun run = runProgram(kBalesmith, {folder / "carp.txt"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(elsewhere.read("kept.viv"), fiveMembers);
+  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"carp.txt", "edited text"}}));
+#endif
+}
+
+#ifndef _WIN32  // a folder that tells letter case apart
+// Members stored in capitals come apart under those names; the rebuild finds
+// them all the same, packs them under the catalogue's names, says which
+// file it took, and replaces the old archive, whose members all live on.
+TEST(BalesmithProgram, MembersTakenApartInCapitalsAreRebuiltWhole) {
+  ScratchFolder folder;
+  folder.write("car.viv",
+               testing::archiveBytes({{"CARP.TXT", "made-up text"}, {"CAR.FCE", "made-up shape"}}));
+  ProgramRun take = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+  ASSERT_EQ(take.exitStatus, 0) << take.err;
+  folder.write("CARP.TXT", "edited text");
+  ProgramRun build = runProgram(kBalesmith, {"-v", folder.path().string()}, headless());
+  EXPECT_EQ(build.exitStatus, 0) << build.err;
+  EXPECT_EQ(build.out, "carp.txt from CARP.TXT\ncar.fce from CAR.FCE\n");
+  EXPECT_EQ(build.err, "balesmith: " + (folder / "CARP.TXT") +
+                           " is taken as carp.txt\nbalesmith: " + (folder / "CAR.FCE") +
+                           " is taken as car.fce\n");
+  EXPECT_EQ(folder.read("car.viv"),
+            testing::archiveBytes({{"carp.txt", "edited text"}, {"car.fce", "made-up shape"}}));
+}
+#endif  // _WIN32
 
 #ifndef _WIN32  // Windows refuses such a folder name itself
 TEST(BalesmithProgram, AHostileFolderNameIsEscapedOnItsLines) {

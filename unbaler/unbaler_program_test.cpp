@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "testing/run_program.h"
 #include "testing/scratch_folder.h"
@@ -124,6 +126,92 @@ TEST(UnbalerProgram, ListsWithoutWriting) {
     EXPECT_EQ(run.out, "      49      100 carp.txt\n     149     2000 car.fce\n");
   }
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+}
+
+// A tar file of one member, as tar writes it: a 512-byte header (name,
+// octal fields, checksum, the ustar magic), the data padded to 512 bytes,
+// and two blocks of zeros.
+std::string tarBytes(const std::string& name, const std::string& data) {
+  std::string header(512, '\0');
+  auto field = [&](std::size_t at, const std::string& text) {
+    header.replace(at, text.size(), text);
+  };
+  auto octal = [](std::size_t value, int width) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*zo", width - 1, value);
+    return std::string(digits);
+  };
+  field(0, name);
+  field(100, octal(0644, 8));
+  field(108, octal(0, 8));
+  field(116, octal(0, 8));
+  field(124, octal(data.size(), 12));
+  field(136, octal(0, 12));
+  field(148, std::string(8, ' '));
+  field(156, "0");
+  field(257, std::string("ustar\0"
+                         "00",
+                         8));
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  field(148, octal(sum, 7));
+  std::string padded = data + std::string((512 - data.size() % 512) % 512, '\0');
+  return header + padded + std::string(1024, '\0');
+}
+
+// A picture of one grey pixel.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+    "\x01\x08\x00\x00\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\xa8\x07"
+    "\x00\x00\x81\x00\x80\xd3\x94\x53\x4a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    67);
+
+// A file of another kind named .viv is no archive: the run and --list say
+// so and write nothing. Another producer's archive, its magic its own but
+// its total size true, is taken as ever.
+TEST(UnbalerProgram, AFileThatIsNoArchiveIsRefusedBeforeAnythingIsWritten) {
+  std::string program;
+  {
+    std::ifstream in(kUnbaler, std::ios::binary);
+    program.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(program.size(), 1000u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a program", program},
+      {"a tar file", tarBytes("carp.txt", "made-up text")},
+      {"a picture", kPng},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("wrong.viv", c.bytes);
+    const std::string line =
+        "unbaler: Error # 321 : Invalid file format: " + shownPath(folder / "wrong.viv") +
+        " (not a BIGF archive)\n";
+    ProgramRun run = runProgram(kUnbaler, {folder / "wrong.viv"}, headless());
+    EXPECT_EQ(run.exitStatus, 1) << c.what;
+    EXPECT_EQ(run.err, line) << c.what;
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "wrong.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 1) << c.what;
+    EXPECT_EQ(list.out, "") << c.what;
+    EXPECT_EQ(list.err, line) << c.what;
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"wrong.viv"}) << c.what;
+  }
+
+  ScratchFolder folder;
+  std::string other = testing::archiveBytes({{"carp.txt", "made-up text"}});
+  other.replace(0, 4, "BIG4");
+  folder.write("other.viv", other);
+  ProgramRun list = runProgram(kUnbaler, {"--list", folder / "other.viv"}, headless());
+  EXPECT_EQ(list.exitStatus, 0) << list.err;
+  EXPECT_EQ(list.out, "      33       12 carp.txt\n");
+  EXPECT_EQ(list.err, "unbaler: warning: the magic is not \"BIGF\"\n");
+  ProgramRun run = runProgram(kUnbaler, {folder / "other.viv"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.read("carp.txt"), "made-up text");
 }
 
 // -v names each member on stdout once its file is written, escaped as
