@@ -463,7 +463,7 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     fs::remove_all(folder_);
     fs::create_directory(folder_);
     std::vector<testing::TestMember> members;
-    members.reserve(static_cast<std::size_t>(c.before) + 2);
+    members.reserve(static_cast<std::size_t>(c.before) + 4);
     for (int i = 0; i < c.before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
     if (c.sharingItsBits) {
       for (const std::string& name : sharingBits) members.push_back({name, "s"});
@@ -506,6 +506,7 @@ TEST_P(OnNtfs, AMemberReplacesTheFileListedUnderItsName) {
     fs::remove_all(folder_);
     fs::create_directory(folder_);
     std::vector<testing::TestMember> members;
+    members.reserve(static_cast<std::size_t>(before) + 2);
     for (int i = 0; i < before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
     members.push_back({"CARP.TXT", "the new one"});
     members.push_back({"carp.txt", "another new one"});
