@@ -456,6 +456,8 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
       {"a name set by hand, many names before", "car.viv", "", "NOTES.TXT", 9},
       {"a name set by hand with a dollar, few names before", "car.viv", "", "NOTES$.TXT", 3},
       {"a name set by hand with a dollar, many names before", "car.viv", "", "NOTES$.TXT", 9},
+      // Found by the spelling it was set in, whatever the attribute shows.
+      {"a name set by hand in small letters, many names before", "car.viv", "", "lower.txt", 9},
   };
   const std::vector<std::string> sharingBits = {"c26807.bin", "c47575.bin"};
   for (const Case& c : cases) {
@@ -479,6 +481,8 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     setShortName("Notes for the car.txt", "NOTES.TXT");
     write("Dollar notes.txt", "dollars");
     setShortName("Dollar notes.txt", "NOTES$.TXT");
+    write("Lower notes.txt", "lower");
+    setShortName("Lower notes.txt", "lower.txt");
 
     ProgramRun result = run(kUnbaler, at(c.archive));
     EXPECT_EQ(result.exitStatus, 1);
@@ -489,8 +493,9 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     EXPECT_EQ(read("My Savegame.dat"), "a saved game");
     EXPECT_EQ(read("Notes for the car.txt"), "notes");
     EXPECT_EQ(read("Dollar notes.txt"), "dollars");
+    EXPECT_EQ(read("Lower notes.txt"), "lower");
     std::set<std::string> expected = {c.archive, "My Savegame.dat", "Notes for the car.txt",
-                                      "Dollar notes.txt"};
+                                      "Dollar notes.txt", "Lower notes.txt"};
     for (int i = 0; i < c.before; ++i) expected.insert("m" + std::to_string(i) + ".bin");
     if (c.sharingItsBits) expected.insert(sharingBits.begin(), sharingBits.end());
     EXPECT_EQ(names(), expected);
