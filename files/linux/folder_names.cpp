@@ -42,7 +42,7 @@ std::array<std::size_t, 2> bitsOf(const std::string& name) {
 // to: at most this many a folder, a MiB or two.
 constexpr std::size_t kShapedNames = std::size_t{1} << 14;
 // What FUSE and some file systems list for a file whose number they do not
-// give; and, in a record, a name the run gave, whose file it did not ask.
+// give.
 constexpr std::uint64_t kUnknownInode = 0xFFFFFFFF;
 
 std::mutex guard;
@@ -98,12 +98,18 @@ struct FolderNames {
   int given = 0;
   bool listed = false;
   bool unreadable = false;
+  bool exact = false;                        // the listing's names kept as they are
   bool tooMany = false;                      // more could-be short names than kShapedNames
   std::unique_ptr<std::bitset<kBits>> bits;  // made when listed
+  // Only where the volume may keep short names, of the names the listing
+  // showed: a name given since is found by listing again.
   std::unordered_multimap<std::string, Listed> shaped;  // by the name upper-cased
 
-  void add(const std::string& name, std::uint64_t inode) {
+  void add(const std::string& name) {
     for (std::size_t bit : bitsOf(name)) bits->set(bit);
+  }
+
+  void record(const std::string& name, std::uint64_t inode) {
     if (tooMany || !mayBeShortName(name)) return;
     if (shaped.size() >= kShapedNames) {
       tooMany = true;
@@ -121,13 +127,16 @@ struct FolderNames {
     return true;
   }
 
-  void list(int folder) {
+  void list(int folder, bool keepExactly) {
     listed = true;
+    exact = keepExactly;
     tooMany = false;
     bits = std::make_unique<std::bitset<kBits>>();
     std::unordered_multimap<std::string, Listed>().swap(shaped);
-    unreadable = !readListing(
-        folder, [&](const std::string& name, std::uint64_t inode) { add(name, inode); });
+    unreadable = !readListing(folder, [&](const std::string& name, std::uint64_t inode) {
+      add(name);
+      if (exact) record(name, inode);
+    });
   }
 
   // Whether the record, or where it keeps too many a fresh listing, shows
@@ -193,16 +202,10 @@ void noteUnnamedFilesRefused(const Folder& folder) {
   if (refusingCount < kVolumes) refusingVolumes[refusingCount++] = folder.identity().volume;
 }
 
-bool folderMayHold(const Folder& folder, const std::string& name) {
-  std::lock_guard<std::mutex> lock(guard);
-  FolderNames* names = hostPart(folder).names.get();
-  if (!names || names->given < kListedAfter) return true;
-  if (!names->listed) names->list(descriptorOf(folder.handle()));
-  return names->mayHold(name);
-}
+namespace {
 
-bool mayKeepShortNames(const Folder& folder) {
-  std::lock_guard<std::mutex> lock(guard);
+// mayKeepShortNames with the guard held.
+bool mayKeepShortNamesHeld(const Folder& folder) {
   std::uint64_t volume = folder.identity().volume;
   for (std::size_t i = 0; i < shortNameCount; ++i) {
     if (shortNameVolumes[i].volume == volume) return shortNameVolumes[i].mayKeep;
@@ -236,15 +239,30 @@ bool mayKeepShortNames(const Folder& folder) {
   return mayKeep;
 }
 
+}  // namespace
+
+bool folderMayHold(const Folder& folder, const std::string& name) {
+  std::lock_guard<std::mutex> lock(guard);
+  FolderNames* names = hostPart(folder).names.get();
+  if (!names || names->given < kListedAfter) return true;
+  if (!names->listed) names->list(descriptorOf(folder.handle()), mayKeepShortNamesHeld(folder));
+  return names->mayHold(name);
+}
+
+bool mayKeepShortNames(const Folder& folder) {
+  std::lock_guard<std::mutex> lock(guard);
+  return mayKeepShortNamesHeld(folder);
+}
+
 NameListing folderListing(const Folder& folder, const std::string& name, const struct stat& found) {
   std::lock_guard<std::mutex> lock(guard);
   std::shared_ptr<FolderNames>& names = recordOf(folder);
   int fd = descriptorOf(folder.handle());
-  if (names->listed && !names->unreadable && names->shows(fd, name, found)) {
+  if (names->listed && names->exact && !names->unreadable && names->shows(fd, name, found)) {
     return NameListing::kItsOwn;
   }
   // Listed before the name came, perhaps: only a fresh listing may refuse.
-  names->list(fd);
+  names->list(fd, true);
   if (names->unreadable) return NameListing::kFolderNotListable;
   return names->shows(fd, name, found) ? NameListing::kItsOwn : NameListing::kAnotherName;
 }
@@ -253,7 +271,7 @@ void noteNameGiven(const Folder& folder, const std::string& name) {
   std::lock_guard<std::mutex> lock(guard);
   std::shared_ptr<FolderNames>& names = recordOf(folder);
   ++names->given;
-  if (names->listed) names->add(name, kUnknownInode);
+  if (names->listed) names->add(name);
 }
 
 }  // namespace bale

@@ -40,11 +40,11 @@ enum class NameListing {
 };
 
 // What `name`, which leads to `found` in `folder`, is to the folder. Told
-// from an exact record of the names the folder's listing showed and the run
-// gave there that could be short names, each with the file it led to; the
-// folder is listed once, and again only where the name is missing from the
-// record, and a folder of more such names than the record keeps is listed
-// for each question.
+// from an exact record of the names the folder's listing showed that could
+// be short names, each with the file it led to; the folder is listed once,
+// and again only where the name is missing from the record (a name given
+// since, say), and a folder of more such names than the record keeps is
+// listed for each question.
 NameListing folderListing(const Folder& folder, const std::string& name, const struct stat& found);
 
 // `name` now leads to a file in `folder`.
