@@ -18,17 +18,19 @@ namespace {
 // as it was from its copy to that read, unless changed and changed back
 // within it, so together they are what the file held at the instant
 // between the two. A stamp that moved since the scan ends the run too.
-Status appendMember(RunReporter& reporter, const FoundMember& member, File& archive,
+// Whoever may not read the member may not read the archive.
+Status appendMember(RunReporter& reporter, const FoundMember& member, ReplacementFile& archive,
                     std::uint64_t at) {
   if (!member.file) return makeFailure(kFileNotFound, member.path);
   File& source = *member.file;
   reporter.pumpEvents();
-  BALE_RETURN_IF_FAILED(copyRange(source, 0, archive, member.size));
-  BALE_ASSIGN_OR_RETURN(bool same, sameBytes(source, 0, archive, at, member.size));
+  BALE_RETURN_IF_FAILED(copyRange(source, 0, archive.file(), member.size));
+  BALE_ASSIGN_OR_RETURN(bool same, sameBytes(source, 0, archive.file(), at, member.size));
   BALE_ASSIGN_OR_RETURN(FileStamp after, source.stamp());
   if (!same || changedBetween(member.stamp, after)) {
     return makeFailure(kPathFileAccess, member.path, "changed while it was read");
   }
+  BALE_RETURN_IF_FAILED(archive.readableOnlyByReadersOf(source));
   return source.close();
 }
 
@@ -49,15 +51,17 @@ Status assembleArchive(RunReporter& reporter, const Folder& folder,
   }
   BALE_ASSIGN_OR_RETURN(std::string front, encodeFront(layout.value()));
 
-  // It replaces a file the user made: synced before it takes the name.
-  BALE_ASSIGN_OR_RETURN(ReplacementFile archive,
-                        ReplacementFile::create(folder, kArchiveName, kArchiveName,
-                                                {.durable = true, .onlyOwnFilesHandOn = true}));
+  // It replaces a file the user made: synced before it takes the name, and
+  // read by nobody who could not read that file.
+  BALE_ASSIGN_OR_RETURN(
+      ReplacementFile archive,
+      ReplacementFile::create(folder, kArchiveName, kArchiveName,
+                              {.durable = true, .noWiderThanWhatItReplaces = true}));
   BALE_RETURN_IF_FAILED(
       archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
   std::uint64_t at = front.size();
   for (std::size_t i = 0; i < found.size(); ++i) {
-    BALE_RETURN_IF_FAILED(appendMember(reporter, found[i], archive.file(), at));
+    BALE_RETURN_IF_FAILED(appendMember(reporter, found[i], archive, at));
     at += found[i].size;
     // A catalogue name, safe on any terminal, and the file it came from
     // where that is spelled otherwise.

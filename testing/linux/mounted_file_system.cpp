@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/scratch_folder.h"
@@ -171,8 +172,9 @@ std::string MountedFileSystem::whyNotMountable(FileSystemKind kind) {
   return {};
 }
 
-MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageFolder)
-    : kind_(kind) {
+MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageFolder,
+                                     std::string options)
+    : kind_(kind), options_(std::move(options)) {
   enterOwnMountNamespace();
   fs::create_directories(imageFolder);
   std::string mountPoint = (imageFolder / "mount-XXXXXX").string();
@@ -189,7 +191,8 @@ MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageF
 
 void MountedFileSystem::mountImage(const fs::path& imageFolder) {
   if (kind_ == FileSystemKind::kTmpfs) {
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64m,mode=0755") != 0) {
+    std::string given = "size=64m,mode=0755" + (options_.empty() ? "" : "," + options_);
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, given.c_str()) != 0) {
       throw failed("mounting tmpfs");
     }
     return;
@@ -225,7 +228,8 @@ void MountedFileSystem::mountImage(const fs::path& imageFolder) {
   } closed{loop};
   if (traitsOf(kind_).fuse) {
     startDaemon(device);
-  } else if (::mount(device.c_str(), path_.c_str(), making.kernelType, 0, nullptr) != 0) {
+  } else if (::mount(device.c_str(), path_.c_str(), making.kernelType, 0,
+                     options_.empty() ? nullptr : options_.c_str()) != 0) {
     throw failed(std::string("mounting ") + making.kernelType + " from " + device);
   }
 }
@@ -237,6 +241,7 @@ void MountedFileSystem::startDaemon(const std::string& device) {
           ? std::vector<std::string>{"ntfs-3g", "-o", "no_detach", device, path_.string()}
           // Its one way to stay in the foreground also logs every call.
           : std::vector<std::string>{"mount.exfat-fuse", "-d", device, path_.string()};
+  if (!options_.empty()) command.insert(command.end() - 2, {"-o", options_});
   std::string log = path_.string() + ".log";
   pid_t parent = ::getpid();
   daemon_ = ::fork();
