@@ -301,8 +301,11 @@ TEST(BalesmithProgram, FailuresAndUsageGiveTheirStatus) {
   };
   const Case cases[] = {
       {{folder / "missing.fce"}, 1, "balesmith: Error # 53 : File not found: "},
-      {{"--list", "x"}, 2, "unknown option '--list'"},
-      {{"--bogus"}, 2, "Usage: balesmith"},
+      {{"--lost", "x"}, 2, "unknown option '--lost'"},
+      {{"--list"}, 2, "--list needs a path"},
+      {{"--bogus"},
+       2,
+       "balesmith: unknown option '--bogus'\nTry 'balesmith --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     ProgramRun run = runProgram(kBalesmith, c.arguments, headless());
@@ -985,7 +988,8 @@ TEST(RelativePaths, AreTakenFromTheCurrentFolderNeverFromItsName) {
   int swapsSeen = 0;
   int runs = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
+  // Each command twice at least, however long a loaded machine takes.
+  for (; runs < 300 && (runs < 6 || std::chrono::steady_clock::now() < deadline); ++runs) {
     const auto& [program, arguments] = commands[runs % 3];
     testing::ProgramOptions options = headless();
     options.folderDescriptor = here;

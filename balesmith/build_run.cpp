@@ -17,8 +17,9 @@ std::string leftOutLine(int count) {
 
 }  // namespace
 
-Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
+Result<Completion> runBuild(RunPlaces& places, RunReporter& reporter, const std::string& source,
                             const BuildSwitches& switches) {
+  SourcePick& pick = places.source;
   // car.viv lands in this folder, where its owner may read it: what its
   // members' links lead to is read only as far as that owner could.
   BALE_RETURN_IF_FAILED(pick.folder->readAsItsOwner());
@@ -31,8 +32,11 @@ Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::
                              "; no archive written",
                          source);
   } else {
-    BALE_ASSIGN_OR_RETURN(SomeNames notInCatalogue, checkOldArchive(folder, prefix, scan.found));
-    BALE_RETURN_IF_FAILED(assembleArchive(reporter, folder, scan.found, switches.verbose));
+    // No option of balesmith names another folder: the old car.viv lies
+    // beside the members, which are what it is checked against.
+    BALE_ASSIGN_OR_RETURN(const Folder* outputs, places.outputFolder());
+    BALE_ASSIGN_OR_RETURN(SomeNames notInCatalogue, checkOldArchive(*outputs, prefix, scan.found));
+    BALE_RETURN_IF_FAILED(assembleArchive(reporter, *outputs, scan.found, switches.verbose));
     if (!notInCatalogue.empty()) {
       reporter.note("left out, not in the catalogue: " + notInCatalogue.text(terminalSafe));
     }
@@ -40,6 +44,14 @@ Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::
   if (scan.leftOut == 0) return Completion::kWhole;
   reporter.note(leftOutLine(scan.leftOut));
   return Completion::kPartial;
+}
+
+Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
+                            const BuildSwitches& switches) {
+  RunPlaces places{std::move(pick), {}};
+  Result<Completion> done = runBuild(places, reporter, source, switches);
+  pick = std::move(places.source);
+  return done;
 }
 
 }  // namespace bale

@@ -13,7 +13,11 @@ struct BuildSwitches {
 
 // Partial when a catalogue file was there but could not be read: the
 // archive is written from the others and a last line says how many.
-// Probe boxes are titled `source`.
+// Probe boxes are titled `source`. car.viv goes into the output folder.
+Result<Completion> runBuild(RunPlaces& places, RunReporter& reporter, const std::string& source,
+                            const BuildSwitches& switches = {});
+
+// The run with car.viv beside its members.
 Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::string& source,
                             const BuildSwitches& switches = {});
 

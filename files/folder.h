@@ -45,6 +45,14 @@ class Folder {
   // that leads out is kPathFileAccess, a missing folder kPathNotFound. `subject` names the failure.
   Result<Folder> openBeneath(const std::string& relative, const std::string& subject) const;
 
+  // The folder `name` here, made when there is none. One made, or one
+  // there already where links are not followed, is opened as openBeneath
+  // opens it, never through a link put in its place; one there already is
+  // otherwise taken as the user's own path, a link followed. A name that
+  // holds something else than a folder is kPathFileAccess.
+  Result<Folder> makeFolder(const std::string& name, const std::string& subject,
+                            bool followLinks) const;
+
   // From now on, files are opened and sized here as this folder's owner
   // could, where the run is another user: a link the owner placed leads
   // only to what the owner could read themselves, and anything else is

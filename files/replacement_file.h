@@ -63,6 +63,12 @@ class ReplacementFile {
   // and its name after.
   Status commit();
 
+  // Gives the file its name only where the name holds nothing yet, a link
+  // that leads nowhere included, in one step where the file system can:
+  // false, the file dropped, where it holds anything. Where the file system
+  // can only replace, the name is looked at just before.
+  Result<bool> commitUnlessTaken();
+
  private:
   ReplacementFile(const Folder& folder, std::string name, File file, std::string temporaryName,
                   int cleanupSlot, ReplacementOptions options);

@@ -1,11 +1,14 @@
-// What a program was asked to do by its arguments. The parser knows the
-// options every program takes (--desktop, --help, --version); a program
-// adds its own in a table of ProgramOption.
+// What a program was asked to do by its arguments, read the GNU way from one
+// table of options: the program's own and the frame's (--desktop, --help,
+// --version). The same table writes the options part of --help, from which
+// the man page and the shell completion are made.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -13,43 +16,63 @@
 
 namespace bale {
 
-// One program's own option, of one of two kinds. A job is done in place of
-// the run, on the one path, and reported on the terminal; of several, the
-// last given wins. A switch is turned on before the run (or a job) starts,
-// for it to read.
+// One option. Of its kinds:
+//  - a job is done in place of the run, on the one path, and answers on
+//    the terminal; of several, the last given wins;
+//  - a switch is turned on before the run (or a job) starts, with its value
+//    where it takes one, for the run to read;
+//  - an output folder is a path the frame resolves as it was typed, before
+//    the pick may move the current directory, and hands to the run as the
+//    folder its outputs go to.
 struct ProgramOption {
-  std::string longName;     // "--list"
-  std::string shortName;    // "-l", or empty
-  std::string withoutPath;  // a job's usage error when no path is given
+  enum class Kind { kJob, kSwitch, kOutputFolder, kFrame };
+  Kind kind = Kind::kSwitch;
+  char shortName = 0;    // 'C', or 0 for none
+  std::string longName;  // "directory", without its dashes
+  std::string value;     // "DIR" where it takes a value, shown so in --help
+  std::string help;      // its --help text; each "\n" begins a line below it
+  std::function<void(const std::string& value)> turnOn;  // a switch's
   std::function<Status(const std::string& path, RunReporter& reporter)> job;
-  std::function<void()> turnOn;  // a switch's, where `job` is empty
+  std::string withoutPath;  // a job's usage error when no path is given
 };
 
-// The two kinds, made without naming the other's member.
-inline ProgramOption programJob(
-    std::string longName, std::string shortName, std::string withoutPath,
-    std::function<Status(const std::string& path, RunReporter& reporter)> job) {
-  return {std::move(longName), std::move(shortName), std::move(withoutPath), std::move(job), {}};
-}
+// The kinds, each made without naming the others' members.
+ProgramOption programJob(char shortName, std::string longName, std::string help,
+                         std::string withoutPath,
+                         std::function<Status(const std::string& path, RunReporter& reporter)> job);
+ProgramOption programSwitch(char shortName, std::string longName, std::string help,
+                            std::function<void()> turnOn);
+ProgramOption programValue(char shortName, std::string longName, std::string value,
+                           std::string help, std::function<void(const std::string&)> turnOn);
+ProgramOption outputFolderOption(char shortName, std::string longName, std::string value,
+                                 std::string help);
 
-inline ProgramOption programSwitch(std::string longName, std::string shortName,
-                                   std::function<void()> turnOn) {
-  return {std::move(longName), std::move(shortName), {}, {}, std::move(turnOn)};
-}
+// The frame's own options, which every program takes after its own; the
+// program says what --desktop does for it.
+std::vector<ProgramOption> frameOptions(std::string desktopHelp);
+
+// The options part of --help: one row each, the names and value in one
+// column and the help beside them, as GNU programs print it.
+std::string optionsHelp(std::span<const ProgramOption> options);
 
 struct Invocation {
   enum class Action { kDialogRun, kPathRun, kOption, kHelp, kVersion, kUsageError };
   Action action = Action::kDialogRun;
   std::string path;
-  std::string error;                           // for kUsageError
-  bool desktop = false;                        // a path run that reports in boxes when it can
-  const ProgramOption* option = nullptr;       // for kOption, one of the program's table
-  std::vector<const ProgramOption*> switches;  // to turn on, whatever the action
+  std::vector<std::string> names;         // the operands after the path
+  std::string error;                      // for kUsageError: one line
+  bool desktop = false;                   // a path run that reports in boxes when it can
+  const ProgramOption* option = nullptr;  // for kOption, one of the table
+  // To turn on, whatever the action, in the order given, with their values.
+  std::vector<std::pair<const ProgramOption*, std::string>> switches;
+  std::optional<std::string> outputFolder;  // the last given
 };
 
-// --desktop PATH asks for boxes instead of lines on stderr, for launchers
-// that have no terminal.
+// `options` is the whole table, the frame's included. `namesOperand`, as
+// --help calls them ("NAME"), where the program takes operands after its
+// path; else it takes one path at most.
 Invocation parseCommandLine(const std::vector<std::string>& arguments,
-                            std::span<const ProgramOption> options);
+                            std::span<const ProgramOption> options,
+                            const std::string& namesOperand = {});
 
 }  // namespace bale

@@ -9,8 +9,8 @@
 
 #include "frame/command_line.h"
 #include "frame/program_design.h"
+#include "frame/run_places.h"
 #include "frame/run_reporter.h"
-#include "frame/source_pick.h"
 
 namespace bale {
 
@@ -21,18 +21,34 @@ enum ExitStatus : int { kExitDone = 0, kExitFailure = 1, kExitUsage = 2 };
 // a script can tell.
 enum class Completion { kWhole, kPartial };
 
-// A run on the source the user chose (never a pick of nothing), showing its
-// failures and remarks through `reporter`.
-using ProgramRun = std::function<Result<Completion>(SourcePick& source, RunReporter& reporter)>;
+// A run on the source the user chose (never a pick of nothing), writing
+// into the output folder, showing its failures and remarks through
+// `reporter`.
+using ProgramRun = std::function<Result<Completion>(RunPlaces& places, RunReporter& reporter)>;
 
 struct ProgramEntry {
   ProgramDesign design;
   std::string command;  // the executable's name, as a user types it
   std::string version;
-  std::string usage;  // the --help text, which names the program's own options
+  // --help: the usage lines, what the program does, the options from the
+  // table, and what follows them.
+  std::string synopsis;
+  std::string about;
+  std::string epilogue;
+  std::string desktopHelp;             // what --desktop does for this program
+  std::vector<ProgramOption> options;  // the program's own, before the frame's
+  // Operands after the path, where the program takes them ("NAME"), handed
+  // over before the run.
+  std::string namesOperand;
+  std::function<void(std::vector<std::string> names)> takeNames;
   ProgramRun run;
-  std::vector<ProgramOption> options;  // the program's own, beside the shared ones
 };
+
+// The whole option table: the program's own, then the frame's.
+std::vector<ProgramOption> optionTable(const ProgramEntry& entry);
+
+// What --help prints.
+std::string helpText(const ProgramEntry& entry);
 
 // What the program is: its main.cpp defines it, and the host's entry
 // (frame/<host>/entry.cpp, main or wmain) hands it to programMain.

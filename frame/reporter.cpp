@@ -20,9 +20,9 @@ void Reporter::line(std::string_view text) const {
   *stream_ << command_ + ": " + std::string(text) + "\n" << std::flush;
 }
 
-void Reporter::usage(std::string_view problem, std::string_view usage) const {
+void Reporter::usage(std::string_view problem) const {
   line(problem);
-  *stream_ << usage << std::flush;
+  *stream_ << "Try '" + command_ + " --help' for more information.\n" << std::flush;
 }
 
 }  // namespace bale

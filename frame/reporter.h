@@ -24,8 +24,8 @@ class Reporter {
   // Any other line. Text from outside in it must be escaped already.
   void line(std::string_view text) const;
 
-  // The problem's line, then the program's usage as it stands.
-  void usage(std::string_view problem, std::string_view usage) const;
+  // The problem's line, then where to read the usage.
+  void usage(std::string_view problem) const;
 
  private:
   std::string command_;

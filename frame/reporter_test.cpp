@@ -9,7 +9,6 @@ namespace bale {
 namespace {
 
 TEST(Reporter, EveryLineIsTheProgramsNameThenItsText) {
-  const std::string usage = "Usage: unbaler [ARCHIVE]\n";
   Failure named = makeFailure(kDeviceIoError, "sub/a\nb.fce", "Input/output error");
   named.source = "Unbaler";  // a box's title, never on a line
   struct Case {
@@ -24,9 +23,9 @@ TEST(Reporter, EveryLineIsTheProgramsNameThenItsText) {
        "unbaler: Error # 61 : Disk full\n"},
       {"a note", [](const Reporter& r) { r.line("no catalogue member in .; no archive written"); },
        "unbaler: no catalogue member in .; no archive written\n"},
-      {"a usage error, then the usage as it stands",
-       [&](const Reporter& r) { r.usage("one path at most", usage); },
-       "unbaler: one path at most\nUsage: unbaler [ARCHIVE]\n"},
+      {"a usage error, then where to read the usage",
+       [](const Reporter& r) { r.usage("one path at most"); },
+       "unbaler: one path at most\nTry 'unbaler --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream stream;

@@ -46,6 +46,13 @@ PACKAGES=(
   xvfb
   xdotool
   imagemagick
+  # the dialog's own translations, and the desktop's chooser through the
+  # portal, with its GTK back end, in a session bus of the test's own
+  qt6-translations-l10n
+  qt6-xdgdesktopportal-platformtheme
+  xdg-desktop-portal
+  xdg-desktop-portal-gtk
+  dbus-daemon
   # the Windows programs: the cross compiler (with windres and objdump),
   # GoogleTest's sources to build for it, Wine to run the tests, the
   # installer, and the tools that check an exe's resources and the zip

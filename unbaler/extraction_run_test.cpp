@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "archive/directory_reader.h"
+#include "frame/run_places.h"
 #include "frame/source_pick.h"
 #include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
@@ -468,6 +469,40 @@ TEST(ExtractionRace, ASwappedFolderLinkNeverLeadsAWriteOutside) {
   EXPECT_GT(refused, 0) << "the swap never won a race; the test proved nothing";
   for (const auto& item : std::filesystem::recursive_directory_iterator(box)) {
     EXPECT_EQ(item.path().filename().string().rfind(".bale-", 0), std::string::npos) << item.path();
+  }
+}
+// The folder -C named is held from the start: swapped for a link to
+// elsewhere while the run writes, whether it was there or the run made it,
+// it keeps every member, and nothing goes where the link leads.
+TEST(ExtractionRace, ADirectorySwappedForALinkMidRunKeepsTheMembers) {
+  for (bool madeByTheRun : {false, true}) {
+    SCOPED_TRACE(madeByTheRun ? "made by the run" : "there before");
+    ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.path() / "elsewhere");
+    if (!madeByTheRun) std::filesystem::create_directory(scratch.path() / "out");
+    scratch.write("car.viv", archiveBytes({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}}));
+    Result<OutputFolder> outputs = OutputFolder::given(scratch / "out");
+    ASSERT_TRUE(outputs.ok()) << failureReport(outputs.failure());
+    Result<SourcePick> pick = holdPicked(scratch / "car.viv", unbalerDesign().flagWord);
+    ASSERT_TRUE(pick.ok());
+
+    // Before the second member is copied, the folder moves and a link
+    // takes its name.
+    struct Swapping : RecordingReporter {
+      const ScratchFolder* scratch = nullptr;
+      void pumpEvents() override {
+        if (++pumps != 2) return;
+        std::filesystem::rename(scratch->path() / "out", scratch->path() / "moved");
+        std::filesystem::create_directory_symlink(scratch->path() / "elsewhere",
+                                                  scratch->path() / "out");
+      }
+    } reporter;
+    reporter.scratch = &scratch;
+    Result<Completion> done = runExtraction(pick.value(), outputs.value(), reporter, {});
+    ASSERT_TRUE(done.ok()) << failureReport(done.failure());
+    EXPECT_EQ(reporter.pumps, 3);
+    EXPECT_EQ(scratch.list("moved"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(scratch.list("elsewhere").empty());
   }
 }
 #endif  // _WIN32

@@ -50,8 +50,8 @@ Status listArchive(const std::string& path, std::ostream& out, RunReporter& repo
 }
 
 ProgramOption listOption() {
-  return programJob("--list", "-l", "--list needs an archive",
-                    [](const std::string& path, RunReporter& reporter) {
+  return programJob('l', "list", "print each member's data offset, data size and name",
+                    "--list needs an archive", [](const std::string& path, RunReporter& reporter) {
                       return listArchive(path, std::cout, reporter);
                     });
 }

@@ -1,3 +1,4 @@
+#include <iostream>
 #include <memory>
 
 #include "frame/program_main.h"
@@ -7,38 +8,54 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: unbaler [--desktop] [--verbose] [ARCHIVE]\n"
-    "  or:  unbaler --list ARCHIVE\n"
-    "Takes a .viv archive apart: every member is written into a file of its\n"
-    "name in the archive's folder. With no ARCHIVE, an open-file dialog asks\n"
-    "for one.\n"
-    "\n"
-    "Options:\n"
-    "  -l, --list     print each member's data offset, data size and name\n"
-    "  -v, --verbose  print each member's name once its file is written\n"
-    "      --desktop  with ARCHIVE: report failures in a message box, as on\n"
-    "                 the desktop, when a display is there\n"
-    "  -h, --help     show this help\n"
-    "      --version  show the version\n"
-    "\n"
-    "Exit status: 0 done or cancelled, 1 after a failure, 2 for a usage error.\n";
-
 bale::ProgramEntry unbalerEntry() {
   bale::ProgramEntry entry;
   entry.design = bale::unbalerDesign();
   entry.command = "unbaler";
   entry.version = BALE_VERSION;
-  entry.usage = kUsage;
+  entry.synopsis =
+      "Usage: unbaler [OPTION]... [ARCHIVE [NAME]...]\n"
+      "  or:  unbaler --list ARCHIVE\n";
+  entry.about =
+      "Takes a .viv archive apart: every member is written into a file of its\n"
+      "name in the archive's folder, or only the members each NAME matches\n"
+      "(with * ? [...] as unzip takes them). With no ARCHIVE, an open-file\n"
+      "dialog asks for one.\n";
+  entry.epilogue =
+      "Exit status: 0 done or cancelled, 1 after a failure, a NAME that matched\n"
+      "nothing, a file kept or a problem found, 2 for a usage error.\n";
+  entry.desktopHelp =
+      "with ARCHIVE: report failures in a message box, as on\n"
+      "the desktop, when a display is there";
   auto switches = std::make_shared<bale::ExtractionSwitches>();
-  entry.run = [switches](bale::SourcePick& source,
-                         bale::RunReporter& reporter) -> bale::Result<bale::Completion> {
-    BALE_RETURN_IF_FAILED(bale::runExtraction(source, reporter, *switches));
-    return bale::Completion::kWhole;
+  entry.namesOperand = "NAME";
+  entry.takeNames = [switches](std::vector<std::string> names) {
+    switches->names = std::move(names);
   };
-  entry.options = {bale::listOption(), bale::programSwitch("--verbose", "-v", [switches] {
-                     switches->verbose = true;
-                   })};
+  entry.run = [switches](bale::RunPlaces& places, bale::RunReporter& reporter) {
+    return bale::runExtraction(places, reporter, *switches);
+  };
+  entry.options = {
+      bale::outputFolderOption('C', "directory", "DIR",
+                               "write the members beneath DIR, made when missing,\n"
+                               "instead of beside the archive"),
+      bale::programSwitch('F', "into-folder",
+                          "write the members into a folder named after the\n"
+                          "archive (red.viv: red), made when missing",
+                          [switches] { switches->ownFolder = true; }),
+      bale::programSwitch('k', "keep-old-files",
+                          "leave any file already there as it is, and say so",
+                          [switches] { switches->keepOld = true; }),
+      bale::listOption(),
+      bale::programSwitch('O', "to-stdout", "write the members' data to standard output, no file",
+                          [switches] { switches->toStdout = &std::cout; }),
+      bale::programSwitch('t', "test",
+                          "check every member and read its data, writing\n"
+                          "nothing; say whether the archive is whole",
+                          [switches] { switches->test = true; }),
+      bale::programSwitch('v', "verbose", "print each member's name once its file is written",
+                          [switches] { switches->verbose = true; }),
+  };
   return entry;
 }
 

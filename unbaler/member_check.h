@@ -22,6 +22,10 @@ struct ArchiveInFolder {
   bool isNamedBy(const std::string& other) const;
 };
 
+// The longest names of any file system the programs write to: 255 UTF-16
+// units, where the folder is not known.
+inline constexpr Folder::NameLimit kAnyFolder{.length = 255, .inUtf16Units = true};
+
 // What `folder` knows of the archive `name` it holds as `file`; the run and
 // --list both ask it here.
 ArchiveInFolder archiveInFolder(const Folder& folder, const std::string& name, const File& file);

@@ -477,21 +477,26 @@ TEST(UnbalerProgram, AHostileNameIsStillWrittenUnderItsOwnBytes) {
 }
 #endif
 
+// A usage error is its one line and where to read the usage, as GNU
+// programs give it, whatever it is.
 TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
-  const std::string usage = runProgram(kUnbaler, {"--help"}, headless()).out;
   struct Case {
     std::vector<std::string> arguments;
     int status;
     const char* inOut;
-    const char* problem;  // a usage error's line, which the usage follows
+    const char* problem;  // a usage error's line
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: unbaler", ""},
       {{"-h"}, 0, "--list", ""},
       {{"--version"}, 0, "unbaler ", ""},
       {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
-      {{"a.viv", "b.viv"}, 2, "", "one path at most"},
+      {{"-lx", "a.viv"}, 2, "", "unknown option '-x'"},
       {{"--list"}, 2, "", "--list needs an archive"},
+      {{"--list", "a.viv", "car.fce"}, 2, "", "option '--list' takes no NAME"},
+      {{"-C"}, 2, "", "option '-C' requires an argument"},
+      {{"--directory=", "a.viv"}, 2, "", "option '--directory' needs a DIR that is not empty"},
+      {{"--verbose=yes"}, 2, "", "option '--verbose' doesn't allow an argument"},
       {{"--\x1b[2J"}, 2, "", "unknown option '--\\033[2J'"},
   };
   for (const Case& c : cases) {
@@ -499,7 +504,9 @@ TEST(UnbalerProgram, AnswersHelpVersionAndUsageErrors) {
     EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
     EXPECT_NE(run.out.find(c.inOut), std::string::npos) << c.arguments[0];
     if (c.status == 2) {
-      EXPECT_EQ(run.err, "unbaler: " + std::string(c.problem) + "\n" + usage) << c.arguments[0];
+      EXPECT_EQ(run.err, "unbaler: " + std::string(c.problem) +
+                             "\nTry 'unbaler --help' for more information.\n")
+          << c.arguments[0];
     } else {
       EXPECT_EQ(run.err, "") << c.arguments[0];
     }
@@ -515,7 +522,7 @@ TEST(UnbalerProgram, WithNoPathAndNoDisplayItExplainsAndExitsTwo) {
     ProgramRun run = runProgram(kUnbaler, {}, setting);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Usage: unbaler"), std::string::npos);
+    EXPECT_NE(run.err.find("Try 'unbaler --help'"), std::string::npos) << run.err;
   }
   EXPECT_TRUE(folder.list().empty());
 }

@@ -44,12 +44,14 @@ as_user "$bundle/install.sh" >"$scratch/install.log" 2>&1 \
   || fail "install.sh failed: $(cat "$scratch/install.log")"
 [ "$(as_user sh -c 'command -v unbaler')" = "$home/.local/bin/unbaler" ] \
   || fail "unbaler is not found by name in ~/.local/bin"
-for entry in unbaler balesmith; do
+for entry in unbaler unbaler_into_folder balesmith; do
   complaints=$(desktop-file-validate "$data/applications/$entry.desktop" 2>&1) \
     || fail "desktop-file-validate: $complaints"
-  grep -q "^Exec=$home/.local/bin/$entry\( \|\$\)" "$data/applications/$entry.desktop" \
-    || fail "$entry.desktop does not start $home/.local/bin/$entry"
+  grep -q "^Exec=$home/.local/bin/${entry%%_*}\( \|\$\)" "$data/applications/$entry.desktop" \
+    || fail "$entry.desktop does not start $home/.local/bin/${entry%%_*}"
 done
+[ "$(grep -c "^Exec=$home/.local/bin/unbaler " "$data/kio/servicemenus/unbaler.desktop")" = 2 ] \
+  || fail "the service menu does not start $home/.local/bin/unbaler"
 default=$(as_user xdg-mime query default "$mime_type")
 [ "$default" = unbaler.desktop ] || fail "xdg-mime query default $mime_type: '$default'"
 make_archive "$scratch/archive" carp.txt "made-up text"

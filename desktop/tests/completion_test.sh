@@ -3,8 +3,9 @@
 # Installs the command-line component into a scratch DESTDIR and completes
 # command lines in a bash that has bash-completion loaded, those folders in
 # PATH and XDG_DATA_DIRS: the completions are found where they are
-# installed, offer the options each program's --help lists, .viv archives
-# (and folders) to unbaler, and files and folders to balesmith.
+# installed, offer the options each program's --help lists, the values
+# its options take (folders for a DIR), .viv archives (and folders) and then
+# their members to unbaler, and files and folders to balesmith.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -18,8 +19,8 @@ DESTDIR=$root "${CMAKE:-cmake}" --install "$build" --component baletools >"$scra
 
 work=$scratch/work
 mkdir -p "$work/sub" "$work/Archives.d"
-touch "$work/car.viv" "$work/SHOUT.VIV" "$work/Mixed.Viv" "$work/notes.txt" "$work/-dash.viv" \
-  "$work/sub/inner.viv"
+touch "$work/SHOUT.VIV" "$work/Mixed.Viv" "$work/notes.txt" "$work/-dash.viv" "$work/sub/inner.viv"
+make_archive "$work/car.viv" carp.txt "made-up text" car.fce "made-up shape"
 
 # complete LINE: what bash-completion offers at the end of LINE, sorted, one
 # per line; a folder ends in "/" as readline shows it.
@@ -40,33 +41,53 @@ complete_line() {
 }
 
 # options_of PROGRAM: the long options the installed PROGRAM's --help lists,
-# sorted, on one line: what a dash completes to, whatever options there are.
+# those that take a value with their "=", sorted, on one line: what a dash
+# completes to, whatever options there are.
 options_of() {
-  "$root$bindir/$1" --help | sed -n 's/^ \+\(-[[:alnum:]], \+\)\?\(--[[:alnum:]-]\+\).*/\2/p' \
+  "$root$bindir/$1" --help | sed -n 's/^ \+\(-[[:alnum:]], \+\)\?\(--[[:alnum:]-]\+=\?\).*/\2/p' \
     | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
+}
+# folder_options_of PROGRAM: each spelling of each option --help shows
+# taking a DIR ("-C, --directory=DIR"), one a line.
+folder_options_of() {
+  "$root$bindir/$1" --help | sed -n 's/^ \+\(-[[:alnum:]], \+\)\?\(--[[:alnum:]-]\+\)=DIR .*/\1\2/p' \
+    | tr -d ',' | tr ' ' '\n' | grep .
 }
 for program in unbaler balesmith; do
   [[ " $(options_of $program) " == *" --help "* ]] || fail "no options read from $program --help"
 done
+[ -n "$(folder_options_of unbaler)" ] || fail "no option taking a DIR read from unbaler --help"
+
+archives="-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
+folders="Archives.d/ sub/"
 
 cases=(
   # line                expected, sorted
-  "unbaler |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
+  "unbaler |$archives"
   "unbaler --l|--list"
   "unbaler -|$(options_of unbaler)"
-  "unbaler --list |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv sub/"
+  "unbaler --list |$archives"
   "unbaler --desktop S|SHOUT.VIV"
   "unbaler sub/|sub/inner.viv"
   "unbaler -- -|-dash.viv"
-  "unbaler car.viv |"
+  "unbaler car.viv |car.fce carp.txt"
+  "unbaler -v car.viv carp.txt c|car.fce carp.txt"
+  "unbaler none.viv |"
   "unbaler --version |"
   "balesmith |-dash.viv Archives.d/ Mixed.Viv SHOUT.VIV car.viv notes.txt sub/"
   "balesmith -|$(options_of balesmith)"
   "balesmith --d|--desktop"
-  "balesmith --l|"
+  "balesmith --l|--list"
+  "balesmith --list n|notes.txt"
   "balesmith --desktop n|notes.txt"
   "balesmith sub |"
 )
+# Each option that takes a DIR: folders for its value, given apart or
+# after "=", and archives after it.
+while read -r option; do
+  cases+=("unbaler $option |$folders" "unbaler -v $option Archives.d |$archives")
+  [[ $option != --* ]] || cases+=("unbaler $option=|$folders" "unbaler $option=s|sub/")
+done < <(folder_options_of unbaler)
 for case in "${cases[@]}"; do
   line=${case%%|*} expected=${case#*|}
   answer=$(cd "$work" && complete_line "$line" | tr '\n' ' ' | sed 's/ $//') \

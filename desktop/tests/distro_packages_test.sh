@@ -37,6 +37,7 @@ common_files=(/usr/bin/unbaler /usr/bin/balesmith
   /usr/share/bash-completion/completions/unbaler /usr/share/bash-completion/completions/balesmith
   /usr/share/mime/packages/baletools.xml)
 desktop_files=(/usr/share/applications/unbaler.desktop /usr/share/applications/balesmith.desktop
+  /usr/share/applications/unbaler_into_folder.desktop /usr/share/kio/servicemenus/unbaler.desktop
   /usr/share/icons/hicolor/scalable/apps/unbaler.svg
   /usr/share/icons/hicolor/scalable/apps/balesmith.svg
   /usr/share/metainfo/org.example.baletools.unbaler.metainfo.xml

@@ -55,6 +55,27 @@ for entry in "$data"/applications/*.desktop; do
   rsvg-convert -w 64 -h 64 "$svg" -o "$shots/icon-$icon.png" || fail "$svg does not render"
 done
 
+# Dolphin's service menu: each action starts an installed program with
+# options that program takes.
+menu=$data/kio/servicemenus/unbaler.desktop
+[ -f "$menu" ] || fail "no Dolphin service menu at $menu"
+actions=$(sed -n 's/^Actions=//p' "$menu" | tr ';' ' ')
+[ "$(wc -w <<<"$actions")" -eq 2 ] || fail "the service menu's actions: $actions"
+for action in $actions; do
+  exec_line=$(sed -n "/^\[Desktop Action $action\]/,/^\[/s/^Exec=//p" "$menu")
+  [ -n "$exec_line" ] || fail "the service menu's $action has no Exec"
+done
+for file in "$data"/applications/*.desktop "$menu"; do
+  while read -r program words; do
+    [ -x "$root$bindir/$program" ] || fail "$(basename "$file") runs $program, not installed"
+    for word in $words; do
+      [[ $word == -* ]] || continue
+      "$root$bindir/$program" --help | grep -qE -- "(^|[ ,])${word%%=*}([ =,]|\$)" \
+        || fail "$(basename "$file") runs $program $word, which $program --help does not list"
+    done
+  done < <(sed -n 's/^Exec=//p' "$file")
+done
+
 # Software centres: each program's metadata is valid, names its entry and,
 # for unbaler, the archives' type; the id is the file's name.
 metainfos=("$data"/metainfo/*.metainfo.xml)
@@ -72,9 +93,11 @@ for metainfo in "${metainfos[@]}"; do
     || fail "$id provides the types '$types', unlike its entry $entry"
 done
 
-# Only unbaler opens archives; balesmith starts from a folder.
+# Only unbaler opens archives, beside them or into a folder of their
+# own; balesmith starts from a folder. The first stays the default.
 handlers=$(sed -n "s|^$mime_type=||p" "$data/applications/mimeinfo.cache")
-[ "$handlers" = "unbaler.desktop;" ] || fail "handlers of $mime_type: '$handlers'"
+[ "$handlers" = "unbaler.desktop;unbaler_into_folder.desktop;" ] \
+  || fail "handlers of $mime_type: '$handlers'"
 default=$(xdg-mime query default "$mime_type")
 [ "$default" = unbaler.desktop ] || fail "xdg-mime query default $mime_type: '$default'"
 

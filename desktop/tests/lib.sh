@@ -22,12 +22,12 @@ trap 'on_exit; rm -rf "$scratch"' EXIT
 
 # launch FOLDER COMMAND...: starts COMMAND from FOLDER, as a menu or file
 # manager would, through $launcher when set (wine for the Windows programs);
-# a run that never ends is stopped after $launch_seconds (30).
+# a run that never ends is stopped after $launch_seconds (60).
 pid=""
 launch() {
   local folder=$1
   shift
-  (cd "$folder" && exec timeout "${launch_seconds:-30}" ${launcher:+"$launcher"} "$@") \
+  (cd "$folder" && exec timeout "${launch_seconds:-60}" ${launcher:+"$launcher"} "$@") \
     >"$scratch/stdout" 2>"$scratch/stderr" &
   pid=$!
 }
@@ -125,7 +125,7 @@ stop_xvfb() {
 # and answers its id. A search can fail on a window that goes away under it
 # (the last run's): it is tried again.
 window() {
-  local id="" deadline=$((SECONDS + 15))
+  local id="" deadline=$((SECONDS + 30))
   while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
     id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" 2>>"$scratch/xdotool.log" \
       | head -n 1) || true

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # man_page_test.sh PROGRAM PAGE: the generated man page renders cleanly, is
 # built from this binary (same version line), names every option its --help
-# lists, and has the sections the include file adds.
+# lists with the value it takes, and has the sections the include file adds.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -22,6 +22,10 @@ options=$(grep -oE '(^|[][ ,|])--?[A-Za-z][-A-Za-z0-9]*' <<<"$help" | sed 's/^[^
 for option in $options; do
   grep -qE -- "(^|[^-A-Za-z0-9])$option([^-A-Za-z0-9]|\$)" <<<"$text" \
     || fail "$option from --help is not in $page"
+done
+# Each value an option takes, as --help names it ("--directory=DIR").
+for value in $(grep -oE -- '--[A-Za-z][-A-Za-z0-9]*=[A-Z]+' <<<"$help" | sort -u); do
+  grep -qF -- "$value" <<<"$text" || fail "$value from --help is not in $page"
 done
 
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do

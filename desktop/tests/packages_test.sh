@@ -53,6 +53,7 @@ expect_contents "$cli" /usr/bin/unbaler /usr/bin/balesmith \
   /usr/share/doc/baletools/copyright /usr/share/doc/baletools/changelog.gz
 expect_contents "$desktop" "/usr/lib/$multiarch/baletools/baletools-qtframe.so" \
   /usr/share/applications/unbaler.desktop /usr/share/applications/balesmith.desktop \
+  /usr/share/applications/unbaler_into_folder.desktop /usr/share/kio/servicemenus/unbaler.desktop \
   /usr/share/icons/hicolor/scalable/apps/unbaler.svg \
   /usr/share/icons/hicolor/scalable/apps/balesmith.svg \
   "/usr/share/metainfo/$appstream.unbaler.metainfo.xml" \

@@ -2,8 +2,9 @@
 # xvfb_session_test.sh BINDIR DESKTOP_SOURCE SHOTS
 # Uses both programs as a person would, on a real X server: picks files in the
 # dialog by typing their paths, cancels it, dismisses the error boxes, and
-# opens an archive through unbaler's desktop entry. Screenshots of the dialog
-# and of each box go into SHOTS.
+# opens an archive through unbaler's desktop entries. Screenshots of the
+# dialog and of each box go into SHOTS. The dialog is Qt's own, as no
+# desktop's platform theme is asked for.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -18,6 +19,7 @@ on_exit() {
   stop_xvfb
 }
 start_xvfb
+unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP
 # Only for sanitizer builds: the system libraries behind the dialog leak.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -89,7 +91,8 @@ expect_empty "$start" "unbaler wrote into the folder it was started from"
 
 # Opening through the desktop entry, as a file manager's "Open with" does:
 # %f is the archive, and no dialog is shown.
-read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entries/unbaler.desktop")"
+entry_command() { read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entries/$1")"; }
+entry_command unbaler.desktop
 open_with() {
   local word argv=()
   for word in "${command[@]}"; do
@@ -113,6 +116,15 @@ open_with "$scratch/opened/short.viv"
 dismiss Unbaler unbaler-open-with-error-box
 finish 1
 if grep -q "Error #" "$scratch/stderr"; then fail "the failure went to stderr too"; fi
+
+# "Extract into a folder": the members go into a new folder named after
+# the archive, beside it.
+entry_command unbaler_into_folder.desktop
+open_with "$scratch/opened/car.viv"
+finish 0
+for ((i = 0; i < ${#members[@]}; i += 2)); do
+  expect_file "$scratch/opened/car/${members[i]}" "${members[i + 1]}"
+done
 
 # balesmith from its desktop entry: a folder named like a member cannot be
 # probed; its box is dismissed and the archive is built from the rest. The

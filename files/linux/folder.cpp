@@ -94,6 +94,25 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
   return makeFailure(kPathFileAccess, subject);
 }
 
+Result<Folder> Folder::makeFolder(const std::string& name, const std::string& subject,
+                                  bool followLinks) const {
+  int here = descriptorOf(handle_.get());
+  bool made = ::mkdirat(here, name.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) return failureBeneath(errno, subject);
+  Result<Folder> opened = [&]() -> Result<Folder> {
+    if (made || !followLinks) return openBeneath(name, subject);
+    int fd = ::openat(here, name.c_str(), kFolderFlags);
+    if (fd < 0) return failureBeneath(errno, subject);
+    return Folder::adopt(fd, withSeparator(path_ + name));
+  }();
+  struct stat info {};
+  if (!opened.ok() && opened.failure().number == kPathNotFound &&
+      ::fstatat(here, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return makeFailure(kPathFileAccess, subject);
+  }
+  return opened;
+}
+
 Result<Folder> openBeneathByWalk(const Folder& folder, const std::string& relative,
                                  const std::string& subject) {
   int current = ::dup(descriptorOf(folder.handle()));

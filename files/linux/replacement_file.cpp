@@ -391,4 +391,45 @@ Status ReplacementFile::commit() {
   return {};
 }
 
+Result<bool> ReplacementFile::commitUnlessTaken() {
+  if (done_) return makeFailure(kPathFileAccess, file_.path());
+  int folder = descriptorOf(folder_->handle());
+  // It takes a name nothing holds: a new file's owner and access.
+  BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, nullptr, nullptr));
+  int error = 0;
+  if (temporaryName_.empty()) {
+    error = linkUnnamed(descriptorOf(file_.handle()), folder, name_.c_str());
+  } else {
+    SignalHold hold;
+    error =
+        ::renameat2(folder, temporaryName_.c_str(), folder, name_.c_str(), RENAME_NOREPLACE) == 0
+            ? 0
+            : errno;
+    if (error == 0) {
+      temporaryName_.clear();
+      disarmSignalCleanup(cleanupSlot_);
+      cleanupSlot_ = -1;
+    }
+  }
+  if (error == EEXIST) {
+    discard();
+    return false;
+  }
+  if (error == 0) {
+    noteNameGiven(*folder_, name_);
+    done_ = true;
+    BALE_RETURN_IF_FAILED(file_.close());
+    return true;
+  }
+  if (error != EOPNOTSUPP && error != EINVAL && error != ENOSYS) {
+    return failureFromErrno(error, file_.path());
+  }
+  if (folder_->holdsEntry(name_)) {
+    discard();
+    return false;
+  }
+  BALE_RETURN_IF_FAILED(commit());
+  return true;
+}
+
 }  // namespace bale

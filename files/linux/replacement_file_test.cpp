@@ -167,6 +167,33 @@ TEST_P(LinuxReplacementTest, AReplacedFileOfTheRunsOrTheFolderOwnersKeepsItsBits
   }
 }
 
+// A name nothing holds is taken with a new file's mode, however the file
+// was made; one that holds anything, a link to nowhere too, is left as it
+// is and the new file goes.
+TEST_P(LinuxReplacementTest, CommitUnlessTakenNamesOnlyAFreeName) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  scratch.write("taken.txt", "old");
+  std::filesystem::create_symlink("nowhere", scratch.path() / "dangling");
+  Folder folder = scratch.open();
+  for (const char* name : {"free.txt", "taken.txt", "dangling"}) {
+    SCOPED_TRACE(name);
+    Result<ReplacementFile> out = ReplacementFile::create(folder, name, name);
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE(writeString(out.value(), "new").ok());
+    Result<bool> named = out->commitUnlessTaken();
+    ASSERT_TRUE(named.ok()) << failureReport(named.failure());
+    EXPECT_EQ(named.value(), std::string(name) == "free.txt");
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat((scratch / "free.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+  EXPECT_EQ(scratch.read("free.txt"), "new");
+  EXPECT_EQ(scratch.read("taken.txt"), "old");
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "dangling"));
+  EXPECT_EQ(scratch.list(), (std::vector<std::string>{"dangling", "free.txt", "taken.txt"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Namings, LinuxReplacementTest, ::testing::ValuesIn(namingWays()),
                          [](const ::testing::TestParamInfo<NamingWay>& info) {
                            return info.param.label;

@@ -128,6 +128,22 @@ Result<Folder> Folder::openBeneath(const std::string& relative, const std::strin
   return Folder::adopt(held.back().release(), path);
 }
 
+Result<Folder> Folder::makeFolder(const std::string& name, const std::string& subject,
+                                  bool followLinks) const {
+  BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_ + name, subject));
+  bool made = ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
+  if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    return failureOfFolder(::GetLastError(), subject);
+  }
+  if (!made) {
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return makeFailure(kPathFileAccess, subject);
+    }
+  }
+  return made || !followLinks ? openBeneath(name, subject) : open(path_ + name);
+}
+
 // Here a folder has no one owner whose rights a run could take for a moment;
 // files are read with the run's own.
 Status Folder::readAsItsOwner() {

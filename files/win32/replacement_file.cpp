@@ -403,4 +403,25 @@ Status ReplacementFile::commit() {
   return file_.close();
 }
 
+// The rename that never replaces is the system's own, in one step.
+Result<bool> ReplacementFile::commitUnlessTaken() {
+  if (done_) return makeFailure(kPathFileAccess, file_.path());
+  const std::string& subject = file_.path();
+  BALE_ASSIGN_OR_RETURN(std::wstring name, widePath(name_, subject));
+  BALE_ASSIGN_OR_RETURN(std::wstring temporary, widePath(temporaryName_, subject));
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  BALE_ASSIGN_OR_RETURN(bool named, nameIn(win32Handle(file_.handle()),
+                                           win32Handle(folder_->handle()), name, temporary,
+                                           /*replace=*/false, subject));
+  if (!named) {
+    discard();
+    return false;
+  }
+  temporaryName_.clear();
+  done_ = true;
+  if (options_.durable) BALE_RETURN_IF_FAILED(file_.sync());
+  BALE_RETURN_IF_FAILED(file_.close());
+  return true;
+}
+
 }  // namespace bale

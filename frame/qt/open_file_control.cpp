@@ -1,5 +1,8 @@
 #include "frame/qt/open_file_control.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QFileDialog>
 
@@ -20,6 +23,30 @@ QString caseFreePattern(const QString& pattern) {
     }
   }
   return free;
+}
+
+// Where Qt takes the XDG desktop portal for the desktop's dialogs: asked
+// for, or inside a sandbox, as its platform theme chooses.
+bool portalTheme() {
+  const QString theme = qEnvironmentVariable("QT_QPA_PLATFORMTHEME");
+  return theme.contains("xdgdesktopportal") || theme == "flatpak" || theme == "snap" ||
+         QFile::exists("/.flatpak-info") || qEnvironmentVariableIsSet("SNAP");
+}
+
+// Qt's portal theme asks the portal for its version as the application
+// starts and shows Qt's own dialog until the answer is in, which a run that
+// asks for its file at once would never see. A call of our own, answered
+// after that one on the same bus, lets its answer in first.
+void awaitPortal() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                                    "/org/freedesktop/portal/desktop",
+                                                    "org.freedesktop.DBus.Properties", "Get");
+  ask << "org.freedesktop.portal.FileChooser"
+      << "version";
+  bus.call(ask, QDBus::Block, 5000);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -44,11 +71,14 @@ OpenFileControl::OpenFileControl(const std::string& filterList, QWidget* parent)
 }
 
 void OpenFileControl::showOpen() {
+  static const bool portal = portalTheme();
+  if (portal) awaitPortal();
   QFileDialog dialog(nullptr);
   dialog.setObjectName("openFileDialog");
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  // Qt's own dialog behaves the same on every desktop and under test.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // The desktop's own chooser where its platform theme offers one (GTK's,
+  // KDE's, the portal's), else Qt's own; the filters and the mode reach
+  // either. Qt's hides the patterns behind the descriptions.
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setFileMode(DialogOptions::of(flags_).fileMustExist ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);

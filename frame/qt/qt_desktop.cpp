@@ -1,5 +1,6 @@
 #include "frame/qt/qt_desktop.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
 
 namespace bale {
@@ -23,9 +24,20 @@ void showModal(QMessageBox::Icon icon, const char* objectName, const std::string
 
 }  // namespace
 
+QTranslator* installQtTranslations(const QLocale& locale) {
+  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+  if (!translator->load(locale, "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator.get())) {
+    return nullptr;
+  }
+  return translator.release();
+}
+
 QtDesktop::QtDesktop(const ProgramDesign& design) {
   if (!QApplication::instance()) {
     application_ = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+    installQtTranslations(QLocale());
   }
   QApplication::setApplicationName(QString::fromStdString(design.name));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <memory>
 
 #include "frame/desktop.h"
@@ -10,6 +12,11 @@
 #include "frame/qt/form1.h"
 
 namespace bale {
+
+// Qt's own words (its dialog's, the boxes' buttons) in the language of
+// `locale`, where Qt's translations have it: installed on the application,
+// which owns it; null where there is none.
+QTranslator* installQtTranslations(const QLocale& locale);
 
 class QtDesktop : public Desktop {
  public:

@@ -302,6 +302,43 @@ INSTANTIATE_TEST_SUITE_P(Dialog, QtNothingChosenTest,
                            return std::string(info.param.label);
                          });
 
+// Offscreen there is no desktop chooser: the dialog is Qt's own, which,
+// like the boxes' buttons, speaks the user's language through Qt's
+// translations.
+TEST_F(QtPickTest, QtsOwnWordsComeInTheUsersLanguage) {
+  QTranslator* german = installQtTranslations(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_NE(german, nullptr) << "Qt's German translations are not installed";
+  QString title;
+  QStringList buttons;
+  WhenModal<QFileDialog> dialog([&](QFileDialog* d) {
+    title = d->windowTitle();
+    for (QAbstractButton* button : d->findChildren<QAbstractButton*>()) buttons << button->text();
+    d->reject();
+  });
+  Result<std::string> picked = unbalerDesktop->pickFile(kUnbaler.flagWord);
+  QString okText;
+  WhenModal<QMessageBox> shown([&](QMessageBox* b) {
+    okText = b->button(QMessageBox::Ok)->text();
+    b->button(QMessageBox::Ok)->click();
+  });
+  unbalerDesktop->errorBox("text", "title", "");
+  QCoreApplication::removeTranslator(german);
+  delete german;
+
+  ASSERT_TRUE(picked.ok());
+  EXPECT_EQ(picked.value(), "");
+  EXPECT_EQ(title, "Öffnen");
+  EXPECT_TRUE(buttons.contains("Abbrechen")) << buttons.join(", ").toStdString();
+  EXPECT_EQ(okText, "OK");
+  // Without them, Qt's words are its own again.
+  WhenModal<QFileDialog> english([&](QFileDialog* d) {
+    title = d->windowTitle();
+    d->reject();
+  });
+  ASSERT_TRUE(unbalerDesktop->pickFile(kUnbaler.flagWord).ok());
+  EXPECT_EQ(title, "Open");
+}
+
 TEST(QtFormTest, Form1IsHiddenAndHoldsOnlyCmd1) {
   Form1& form = unbalerDesktop->form();
   EXPECT_EQ(form.windowTitle(), "Form1");

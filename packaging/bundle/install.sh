@@ -53,11 +53,13 @@ put "$here/uninstall.sh" "$data/baletools/uninstall.sh" 755
 case $prefix in
   *[!A-Za-z0-9/._+-]*) ;;
   *)
-    for program in unbaler balesmith; do
-      entry=$data/applications/$program.desktop
-      sed -i -e "s|^Exec=$program |Exec=$prefix/bin/$program |" \
-        -e "s|^Exec=$program\$|Exec=$prefix/bin/$program|" \
-        -e "s|^TryExec=$program\$|TryExec=$prefix/bin/$program|" "$entry"
+    for entry in "$data"/applications/unbaler*.desktop "$data"/applications/balesmith.desktop \
+      "$data"/kio/servicemenus/unbaler.desktop; do
+      for program in unbaler balesmith; do
+        sed -i -e "s|^Exec=$program |Exec=$prefix/bin/$program |" \
+          -e "s|^Exec=$program\$|Exec=$prefix/bin/$program|" \
+          -e "s|^TryExec=$program\$|TryExec=$prefix/bin/$program|" "$entry"
+      done
     done
     ;;
 esac

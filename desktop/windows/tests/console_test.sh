@@ -54,13 +54,14 @@ for shell in direct cmd; do
 done
 
 # With no desktop at all (Wine with no display): started without a path,
-# either program says why on stderr, with its usage, and exits 2; with
+# either program says why on stderr, and where to read its usage, and exits 2; with
 # --desktop a failure is the plain path run's line.
 for program in unbaler balesmith; do
   run env -u DISPLAY wine "$bin/$program.exe"
   [ "$status" = 2 ] && [ -z "$out" ] \
     && [ "$(head -n 1 <<<"$err")" = "$program: no desktop to show the open-file dialog on;\
- give a path on the command line." ] && grep -q "^Usage: $program " <<<"$err" \
+ give a path on the command line." ] \
+    && [ "$(tail -n 1 <<<"$err")" = "Try '$program --help' for more information." ] \
     || fail "$program with no desktop: status $status, stderr '$err'"
 done
 run env -u DISPLAY wine "$bin/unbaler.exe" --desktop 'Q:\refused.viv'

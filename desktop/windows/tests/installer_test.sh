@@ -104,6 +104,7 @@ expect_value() {
 has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
 installed='C:\Program Files\baletools'
 command="\"$installed\\bin\\unbaler.exe\" --desktop \"%1\""
+folder_command="\"$installed\\bin\\unbaler.exe\" --desktop --into-folder \"%1\""
 classes='HKLM\Software\Classes'
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\baletools'
 menu='ProgramData/Microsoft/Windows/Start Menu/Programs/baletools'
@@ -150,6 +151,8 @@ expect_value "$classes\\baletools.viv\\shell\\open" "" Open
 expect_value "$classes\\baletools.viv\\shell\\open\\command" "" "$command"
 expect_value "$classes\\baletools.viv\\shell\\extract" "" "Extract here"
 expect_value "$classes\\baletools.viv\\shell\\extract\\command" "" "$command"
+expect_value "$classes\\baletools.viv\\shell\\extractfolder" "" "Extract into a folder"
+expect_value "$classes\\baletools.viv\\shell\\extractfolder\\command" "" "$folder_command"
 expect_value "$uninstall" DisplayName baletools
 expect_value "$uninstall" DisplayVersion "$version"
 expect_value "$uninstall" UninstallString "\"$installed\\Uninstall.exe\""
@@ -167,6 +170,14 @@ for verb in open extract; do
   expect_names "$scratch/$verb" "car.fce car.viv carp.txt "
   expect_file "$scratch/$verb/car.fce" "made-up shape"
 done
+# The third: into a folder named after the archive, beside it.
+mkdir "$scratch/extractfolder"
+cp "$scratch/car.viv" "$scratch/extractfolder/"
+status=0
+poke shell extractfolder 'V:\extractfolder\car.viv' || status=$?
+[ "$status" -eq 0 ] || fail "'extractfolder' on car.viv: status $status"
+expect_names "$scratch/extractfolder" "car car.viv "
+expect_file "$scratch/extractfolder/car/car.fce" "made-up shape"
 [ -z "$(poke top)" ] || fail "a window is left: $(poke top)"
 
 # A refused member through the association: no console shows, and the
