@@ -10,16 +10,24 @@ namespace bale {
 
 namespace {
 
-// From the file the scan opened and sized; one written to meanwhile may
-// have given neither its old bytes nor its new ones. Whoever may not read
-// the member may not read the archive.
-Status appendMember(RunReporter& reporter, const FoundMember& member, ReplacementFile& archive) {
+// From the file the scan opened and sized, to the archive's `at`. One
+// written to meanwhile may have given neither its old bytes nor its new
+// ones, and no time or count of the file's need show it (a time put back, a
+// store through a mapping, a clock of whole seconds): the bytes copied are
+// held to the file's bytes read again afterwards. A byte that agrees stayed
+// as it was from its copy to that read, unless changed and changed back
+// within it, so together they are what the file held at the instant
+// between the two. A stamp that moved since the scan ends the run too.
+// Whoever may not read the member may not read the archive.
+Status appendMember(RunReporter& reporter, const FoundMember& member, ReplacementFile& archive,
+                    std::uint64_t at) {
   if (!member.file) return makeFailure(kFileNotFound, member.path);
   File& source = *member.file;
   reporter.pumpEvents();
   BALE_RETURN_IF_FAILED(copyRange(source, 0, archive.file(), member.size));
+  BALE_ASSIGN_OR_RETURN(bool same, sameBytes(source, 0, archive.file(), at, member.size));
   BALE_ASSIGN_OR_RETURN(FileStamp after, source.stamp());
-  if (changedBetween(member.stamp, after)) {
+  if (!same || changedBetween(member.stamp, after)) {
     return makeFailure(kPathFileAccess, member.path, "changed while it was read");
   }
   BALE_RETURN_IF_FAILED(archive.readableOnlyByReadersOf(source));
@@ -51,8 +59,10 @@ Status assembleArchive(RunReporter& reporter, const Folder& folder,
                               {.durable = true, .noWiderThanWhatItReplaces = true}));
   BALE_RETURN_IF_FAILED(
       archive.file().writeAll({reinterpret_cast<const std::uint8_t*>(front.data()), front.size()}));
+  std::uint64_t at = front.size();
   for (std::size_t i = 0; i < found.size(); ++i) {
-    BALE_RETURN_IF_FAILED(appendMember(reporter, found[i], archive));
+    BALE_RETURN_IF_FAILED(appendMember(reporter, found[i], archive, at));
+    at += found[i].size;
     // A catalogue name, safe on any terminal, and the file it came from
     // where that is spelled otherwise.
     if (verbose) {

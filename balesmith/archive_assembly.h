@@ -15,10 +15,11 @@ inline constexpr char kArchiveName[] = "car.viv";
 // The layout is settled first: an archive beyond the field limit fails
 // (kInvalidArgument) before "car.viv" is touched. The archive replaces the
 // name only when complete and synced. Each member is copied from the file
-// the scan holds open, whatever its name leads to by then; one that shrank
-// (kPastEndOfFile), or grew or was written to otherwise (kPathFileAccess),
-// ends the run with the old archive kept. `verbose` outputs each member's
-// name once it is packed.
+// the scan holds open, whatever its name leads to by then, and its bytes
+// are compared with the file's once copied; one that shrank
+// (kPastEndOfFile), or grew, was written to otherwise or differs from what
+// was copied (kPathFileAccess), ends the run with the old archive kept.
+// `verbose` outputs each member's name once it is packed.
 Status assembleArchive(RunReporter& reporter, const Folder& folder,
                        const std::vector<FoundMember>& found, bool verbose = false);
 

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "testing/linux/child_process.h"
 #endif
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "testing/recording_reporter.h"
 #include "testing/scratch_folder.h"
@@ -40,6 +47,11 @@ class ArchiveAssembly : public ::testing::Test {
   FoundMember member(const std::string& name, const std::string& bytes,
                      const std::string& shown = {}) {
     folder.write(name, bytes);
+    return scanned(name, shown);
+  }
+
+  // A file already there, found.
+  FoundMember scanned(const std::string& name, const std::string& shown = {}) {
     std::string path = shown.empty() ? folder / name : shown;
     Result<File> file = open.openFile(name, path);
     EXPECT_TRUE(file.ok());
@@ -124,6 +136,15 @@ TEST_F(ArchiveAssembly, OneByteOverTheLimitFailsBeforeTheArchiveIsTouched) {
 }
 
 #ifndef _WIN32  // Windows lets no one write, rename or remove a file held for reading
+// Sleeps into a second of the clock that has more than half of it left, so
+// that what follows soon after falls within it.
+void waitForAFreshSecond() {
+  using namespace std::chrono;
+  auto now = system_clock::now().time_since_epoch();
+  auto intoIt = now - duration_cast<seconds>(now);
+  if (intoIt > milliseconds(400)) std::this_thread::sleep_for(seconds(1) - intoIt);
+}
+
 // Between the scan and the copy: an editor that saves by a new file renamed
 // over the old one, or a removal, leaves the file the scan holds whole; a
 // write into that file itself gives bytes that are neither its old ones nor
@@ -133,6 +154,7 @@ TEST_F(ArchiveAssembly, AMemberChangedAfterTheScanIsPackedWholeOrEndsTheRun) {
     const char* what;
     void (*change)(const ScratchFolder&);
     std::optional<FailureNumber> number;  // none: the scanned bytes are packed
+    bool withinASecond = false;           // of the scan
   };
   const Case cases[] = {
       {"saved by a rename over it",
@@ -154,8 +176,20 @@ TEST_F(ArchiveAssembly, AMemberChangedAfterTheScanIsPackedWholeOrEndsTheRun) {
          std::filesystem::last_write_time(f / "dash.fce", std::filesystem::file_time_type{});
        },
        kPathFileAccess},
+      // Only its change time tells, by 50 ms, within the second of the scan.
+      {"rewritten in place with its time put back, 50 ms after the scan",
+       [](const ScratchFolder& f) {
+         struct stat before {};
+         ASSERT_EQ(::stat((f / "dash.fce").c_str(), &before), 0);
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         f.write("dash.fce", "abcde");
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (f / "dash.fce").c_str(), times, 0), 0);
+       },
+       kPathFileAccess, true},
   };
   for (const Case& c : cases) {
+    if (c.withinASecond) waitForAFreshSecond();
     folder.write("car.viv", "old archive");
     std::vector<FoundMember> found = {member("car.fce", "abc"), member("dash.fce", "12345")};
     c.change(folder);
@@ -173,6 +207,103 @@ TEST_F(ArchiveAssembly, AMemberChangedAfterTheScanIsPackedWholeOrEndsTheRun) {
     EXPECT_EQ(folder.read("car.viv"), "old archive") << c.what;
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "dash.fce"}))
         << c.what << ": a temporary stayed";
+  }
+}
+#endif  // _WIN32
+
+#ifndef _WIN32  // Windows lets no one write a file held for reading
+// A member written to in place while it is copied, in ways that leave
+// its times and size as they were at the scan: written with its
+// modification time put back while a hard link to it is made or removed
+// (which moves its change time as a rename over it would), or stored to
+// through a shared mapping whose pages are already dirty (which moves no
+// time at all). Each round of the writer puts one count into the member's
+// first and last eight bytes, in that order, so that the bytes of any one
+// instant hold a first count equal to the last or one above it. Packed,
+// the member is such bytes; otherwise the run ends as changed while it was
+// read, with the old archive kept. Several runs, as one may fall between
+// two rounds.
+TEST_F(ArchiveAssembly, AMemberWrittenToWhileItIsCopiedIsPackedAsOfOneInstant) {
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  constexpr std::size_t kLast = kSize - sizeof(std::uint64_t);
+  enum class Way { kWritten, kMapped };
+  struct Case {
+    const char* what;
+    Way way;
+    bool linkedBefore;  // the link is there at the scan and removed after it
+  };
+  const Case cases[] = {
+      {"written with its time put back, a link made", Way::kWritten, false},
+      {"written with its time put back, a link removed", Way::kWritten, true},
+      {"stored to through a shared mapping", Way::kMapped, false},
+  };
+  auto countAt = [](const std::string& bytes, std::size_t at) {
+    std::uint64_t count = 0;
+    std::memcpy(&count, bytes.data() + at, sizeof count);
+    return count;
+  };
+  const std::string link = folder / "car.fce.link";
+  for (const Case& c : cases) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", attempt " << attempt);
+      folder.write("car.viv", "old archive");
+      folder.write("car.fce", std::string(kSize, 'm'));  // both counts 0x6d6d...
+      std::filesystem::remove(link);
+      if (c.linkedBefore) std::filesystem::create_hard_link(folder / "car.fce", link);
+      int fd = ::open((folder / "car.fce").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      struct stat before {};
+      ASSERT_EQ(::fstat(fd, &before), 0);
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      auto* mapped = static_cast<volatile std::uint64_t*>(MAP_FAILED);
+      if (c.way == Way::kMapped) {
+        void* at = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(at, MAP_FAILED);
+        mapped = static_cast<volatile std::uint64_t*>(at);
+        // Dirty now, before the scan: later stores move no time.
+        mapped[0] = mapped[0];
+        mapped[kLast / 8] = mapped[kLast / 8];
+      }
+      FoundMember found = scanned("car.fce");
+      if (c.way == Way::kWritten) {
+        if (c.linkedBefore) {
+          std::filesystem::remove(link);
+        } else {
+          std::filesystem::create_hard_link(folder / "car.fce", link);
+        }
+      }
+      std::atomic<bool> stop{false};
+      std::thread writer([&] {
+        for (std::uint64_t count = 1; !stop.load(std::memory_order_relaxed); ++count) {
+          if (c.way == Way::kMapped) {
+            mapped[0] = count;
+            mapped[kLast / 8] = count;
+            continue;
+          }
+          (void)!::pwrite(fd, &count, sizeof count, 0);
+          (void)!::pwrite(fd, &count, sizeof count, static_cast<off_t>(kLast));
+          ::futimens(fd, times);
+        }
+      });
+      Status status = assemble({found});
+      stop = true;
+      writer.join();
+      if (c.way == Way::kMapped) ::munmap(const_cast<std::uint64_t*>(mapped), kSize);
+      ::close(fd);
+      if (!status.ok()) {
+        EXPECT_EQ(failureReport(status.failure()),
+                  "Error # 75 : Path/File access error: " + (folder / "car.fce") +
+                      " (changed while it was read)");
+        EXPECT_EQ(folder.read("car.viv"), "old archive");
+        continue;
+      }
+      std::string packed = folder.read("car.viv").substr(32);
+      ASSERT_EQ(packed.size(), kSize);
+      std::uint64_t first = countAt(packed, 0);
+      std::uint64_t last = countAt(packed, kLast);
+      EXPECT_TRUE(first == last || first == last + 1) << first << " then " << last;
+      EXPECT_EQ(packed.substr(8, kLast - 8), std::string(kLast - 8, 'm'));
+    }
   }
 }
 #endif  // _WIN32

@@ -105,12 +105,12 @@ class ChangingReporter : public RecordingReporter {
 // first: it writes the new text to a file of its own and renames that over
 // the old one. The archive gets the old text whole, the one the scan sized.
 // A write into the file itself ends the run, with a line that names the
-// member, and the old archive kept.
+// member, and the old archive kept. -v names only the members packed.
 TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
   struct Case {
     const char* what;
     std::function<void(const ScratchFolder&)> change;
-    bool packed;
+    std::string failure;  // empty: packed
   };
   const Case cases[] = {
       {"saved by an editor",
@@ -118,7 +118,7 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
          f.write("car.fce~", "the new text, longer than the old");
          ASSERT_EQ(::rename((f / "car.fce~").c_str(), (f / "car.fce").c_str()), 0);
        },
-       true},
+       ""},
       {"grown in place",
        [](const ScratchFolder& f) {
          int fd = ::open((f / "car.fce").c_str(), O_WRONLY | O_APPEND);
@@ -126,7 +126,9 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
          ASSERT_EQ(::write(fd, " and more", 9), 9);
          ::close(fd);
        },
-       false},
+       "Error # 75 : Path/File access error: car.fce (changed while it was read)"},
+      {"shrunk in place", [](const ScratchFolder& f) { f.write("car.fce", "the old"); },
+       "Error # 62 : Input past end of file: car.fce"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -137,18 +139,21 @@ TEST(BuildRun, AMemberSavedOrGrownWhileTheRunHoldsIt) {
     Result<SourcePick> source =
         holdPicked(folder.path().string() + "/", balesmithDesign().flagWord);
     ASSERT_TRUE(source.ok()) << c.what;
-    Result<Completion> done = runBuild(source.value(), reporter, balesmithDesign().name);
-    if (c.packed) {
+    Result<Completion> done =
+        runBuild(source.value(), reporter, balesmithDesign().name, {.verbose = true});
+    if (c.failure.empty()) {
       ASSERT_TRUE(done.ok()) << c.what << ": " << failureReport(done.failure());
       EXPECT_EQ(folder.read("car.viv"),
                 testing::archiveBytes({{"carp.txt", "p"}, {"car.fce", "the old text"}}))
           << c.what;
+      EXPECT_EQ(reporter.lines, (std::vector<std::string>{"carp.txt", "car.fce"})) << c.what;
       continue;
     }
     ASSERT_FALSE(done.ok()) << c.what;
-    EXPECT_EQ(failureReport(done.failure()),
-              "Error # 75 : Path/File access error: " + (folder / "car.fce") +
-                  " (changed while it was read)");
+    std::string failure = c.failure;
+    failure.replace(failure.find("car.fce"), 7, folder / "car.fce");
+    EXPECT_EQ(failureReport(done.failure()), failure) << c.what;
+    EXPECT_EQ(reporter.lines, std::vector<std::string>{"carp.txt"}) << c.what;
     EXPECT_EQ(folder.read("car.viv"), "old archive") << c.what;
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.fce", "car.viv", "carp.txt"}))
         << c.what;

@@ -124,8 +124,8 @@ TEST_P(OnFileSystem, ExtractsAndReplacesWhatWasThere) {
 }
 
 // Where the file system folds case, every spelling of the archive's name
-// is the archive, whatever identity the file system gives it; elsewhere it
-// is another file, which may be there already.
+// is the archive, whatever identity the file system gives it, and --list
+// warns of it; elsewhere it is another file, which may be there already.
 TEST_P(OnFileSystem, AMemberSpelledLikeTheArchiveInAnotherCaseNeverReplacesIt) {
   struct Case {
     const char* archive;
@@ -152,6 +152,15 @@ TEST_P(OnFileSystem, AMemberSpelledLikeTheArchiveInAnotherCaseNeverReplacesIt) {
     // Another file of that spelling, where there can be one, is replaced.
     if (!traits().foldsCase) write(c.file, "another file");
 
+    // The listing warns of the member a run stops at, by the same judgement.
+    ProgramRun list = runProgram(kUnbaler, {"--list", at(c.picked)}, headless("/"));
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.err, traits().foldsCase
+                            ? "unbaler: warning: entry 2: a run stops here with Error # 75 : "
+                              "Path/File access error: " +
+                                  std::string(c.member) + "\n"
+                            : "");
+
     ProgramRun result = run(kUnbaler, at(c.picked));
     ASSERT_TRUE(mounted_->answers()) << "the file system died";
     EXPECT_EQ(read(c.archive), bytes);
@@ -170,18 +179,21 @@ TEST_P(OnFileSystem, AMemberSpelledLikeTheArchiveInAnotherCaseNeverReplacesIt) {
 }
 
 // A name this file system cannot hold fails that member with a clear
-// failure, after the members before it and with nothing left half done.
+// failure, after the members before it and with nothing left half done. A
+// name too long for it is refused before anything is written for it, and
+// --list warns of it.
 TEST_P(OnFileSystem, AMemberNameTheFileSystemCannotHoldFailsClearly) {
   struct Case {
     const char* what;
     std::string name;
     bool held;
+    bool tooLong = false;
   };
   const Case cases[] = {
       {"not UTF-8", "car\xff.fce", !traits().utf16Names},
       {"256 bytes in 128 letters", std::string(128, 'a') + "\xc3\xa9" + std::string(126, 'b'),
-       traits().utf16Names},
-      {"256 letters", std::string(256, 'a'), false},
+       traits().utf16Names, !traits().utf16Names},
+      {"256 letters", std::string(256, 'a'), false, true},
       {"a colon", "car:1.fce", !traits().windowsNames},
       {"a question mark", "what?.txt", !traits().windowsNames},
   };
@@ -206,6 +218,12 @@ TEST_P(OnFileSystem, AMemberNameTheFileSystemCannotHoldFailsClearly) {
           << result.err;
       EXPECT_EQ(names(), (std::set<std::string>{"car.viv", "first.txt"}));
     }
+    ProgramRun list = runProgram(kUnbaler, {"--list", at("car.viv")}, headless("/"));
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(
+        list.err.find("warning: entry 2: a run stops here with Error # 52") != std::string::npos,
+        c.tooLong)
+        << list.err;
   }
 }
 
@@ -254,7 +272,8 @@ TEST_P(OnFileSystem, ARunKilledAtAnyMomentLeavesOnlyCompleteMembers) {
 
 // Where outputs are named temporaries, every signal whose default action
 // ends the process (the programs ignore XFSZ, so that a write past a size
-// limit fails instead) ends the run with that signal and leaves none. The
+// limit fails instead), real-time signals 32 and 33 included, ends the run
+// with that signal and leaves none. The
 // run is stopped while a temporary is there, given the signal, and let go.
 TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
   if (!traits().fuse) GTEST_SKIP() << "outputs here have no name until they are complete";
@@ -264,9 +283,12 @@ TEST_P(OnFileSystem, EverySignalThatEndsARunLeavesNoTemporary) {
     members.push_back({"m" + std::to_string(i) + ".bin", patternBytes(std::size_t{256} * 1024, i)});
   }
   const std::string archive = testing::archiveBytes(members);
-  for (int signal : {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGUSR1,
-                     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
-                     SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMAX}) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,
+                     SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+                     SIGSYS, SIGRTMIN, SIGRTMAX,
+                     // The C library's own two, which it lets no program
+                     // handle through it.
+                     32, 33}) {
     SCOPED_TRACE(::testing::Message() << "signal " << signal << " (" << ::strsignal(signal) << ")");
     fs::remove_all(folder_);
     fs::create_directory(folder_);
@@ -340,6 +362,60 @@ TEST_P(OnFileSystem, BalesmithReplacesCarViv) {
   ASSERT_EQ(again.exitStatus, 0) << again.err;
   for (const testing::TestMember& member : members) {
     EXPECT_EQ(read("again/" + member.name), member.data) << member.name;
+  }
+}
+
+// A member written to in place while balesmith copies it, its modification
+// time put back each time: on exFAT, whose times are whole seconds with the
+// change time the same, the file then looks as it did at the scan. Each
+// round of the writer puts one count into the member's first and last
+// eight bytes, in that order, so that the bytes of any one instant hold a
+// first count equal to the last or one above it. Packed, the member is such
+// bytes; otherwise the run ends as changed while it was read.
+TEST_P(OnFileSystem, BalesmithPacksAMemberWrittenToMeanwhileAsOfOneInstant) {
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  constexpr std::size_t kLast = kSize - sizeof(std::uint64_t);
+  auto countAt = [](const std::string& bytes, std::size_t at) {
+    std::uint64_t count = 0;
+    std::memcpy(&count, bytes.data() + at, sizeof count);
+    return count;
+  };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(::testing::Message() << "attempt " << attempt);
+    write("car.viv", "old archive");
+    write("car.fce", std::string(kSize, 'm'));
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      int fd = ::open(at("car.fce").c_str(), O_RDWR);
+      struct stat before {};
+      if (fd < 0 || ::fstat(fd, &before) != 0) ::_exit(1);
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      for (std::uint64_t count = 1;; ++count) {
+        if (::pwrite(fd, &count, sizeof count, 0) < 0 ||
+            ::pwrite(fd, &count, sizeof count, static_cast<off_t>(kLast)) < 0) {
+          ::_exit(1);
+        }
+        ::futimens(fd, times);
+      }
+    }
+    ProgramRun result = run(kBalesmith, folder_.string());
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    ASSERT_TRUE(mounted_->answers());
+    EXPECT_TRUE(temporaries().empty());
+    if (result.exitStatus != 0) {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.err, "balesmith: Error # 75 : Path/File access error: " + at("car.fce") +
+                                " (changed while it was read)\n");
+      EXPECT_EQ(read("car.viv"), "old archive");
+      continue;
+    }
+    std::string packed = read("car.viv").substr(32);
+    ASSERT_EQ(packed.size(), kSize);
+    std::uint64_t first = countAt(packed, 0);
+    std::uint64_t last = countAt(packed, kLast);
+    EXPECT_TRUE(first == last || first == last + 1) << first << " then " << last;
   }
 }
 
@@ -467,6 +543,9 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     const char* archiveShortName;  // none where empty
     const char* member;
     int before;  // members written before it
+    // Then two that, as the bits of a filter of 64 Ki bits set by two
+    // halves of one 64-bit hash of each name, would cover the member's.
+    bool sharingItsBits = false;
   };
   const Case cases[] = {
       {"the archive's made-up name, few names before", "longarchive.viv", "LONGAR~1.VIV",
@@ -477,15 +556,25 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
        "BALES.VIV", 9},
       {"a saved game's made-up name, few names before", "car.viv", "", "MYSAVE~1.DAT", 3},
       {"a saved game's made-up name, many names before", "car.viv", "", "MYSAVE~1.DAT", 9},
+      {"a made-up name after two names sharing its bits", "car.viv", "", "MYSAVE~1.DAT", 9, true},
       {"a name set by hand, few names before", "car.viv", "", "NOTES.TXT", 3},
+      {"a name set by hand, many names before", "car.viv", "", "NOTES.TXT", 9},
+      {"a name set by hand with a dollar, few names before", "car.viv", "", "NOTES$.TXT", 3},
+      {"a name set by hand with a dollar, many names before", "car.viv", "", "NOTES$.TXT", 9},
+      // Found by the spelling it was set in, whatever the attribute shows.
+      {"a name set by hand in small letters, many names before", "car.viv", "", "lower.txt", 9},
   };
+  const std::vector<std::string> sharingBits = {"c26807.bin", "c47575.bin"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder_);
     fs::create_directory(folder_);
     std::vector<testing::TestMember> members;
-    members.reserve(static_cast<std::size_t>(c.before) + 2);
+    members.reserve(static_cast<std::size_t>(c.before) + 4);
     for (int i = 0; i < c.before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
+    if (c.sharingItsBits) {
+      for (const std::string& name : sharingBits) members.push_back({name, "s"});
+    }
     members.push_back({c.member, "the member"});
     members.push_back({"after.txt", "after"});
     const std::string archive = testing::archiveBytes(members);
@@ -495,6 +584,10 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     setShortName("My Savegame.dat", "MYSAVE~1.DAT");
     write("Notes for the car.txt", "notes");
     setShortName("Notes for the car.txt", "NOTES.TXT");
+    write("Dollar notes.txt", "dollars");
+    setShortName("Dollar notes.txt", "NOTES$.TXT");
+    write("Lower notes.txt", "lower");
+    setShortName("Lower notes.txt", "lower.txt");
 
     ProgramRun result = run(kUnbaler, at(c.archive));
     EXPECT_EQ(result.exitStatus, 1);
@@ -504,9 +597,41 @@ TEST_P(OnNtfs, AMemberUnderAShortNameReplacesNoOtherFile) {
     EXPECT_EQ(read(c.archive), archive);
     EXPECT_EQ(read("My Savegame.dat"), "a saved game");
     EXPECT_EQ(read("Notes for the car.txt"), "notes");
-    std::set<std::string> expected = {c.archive, "My Savegame.dat", "Notes for the car.txt"};
+    EXPECT_EQ(read("Dollar notes.txt"), "dollars");
+    EXPECT_EQ(read("Lower notes.txt"), "lower");
+    std::set<std::string> expected = {c.archive, "My Savegame.dat", "Notes for the car.txt",
+                                      "Dollar notes.txt", "Lower notes.txt"};
     for (int i = 0; i < c.before; ++i) expected.insert("m" + std::to_string(i) + ".bin");
+    if (c.sharingItsBits) expected.insert(sharingBits.begin(), sharingBits.end());
     EXPECT_EQ(names(), expected);
+  }
+}
+
+// A name the folder lists for the file it leads to is that file's own, and
+// is replaced, however many names came before; a file that keeps a short
+// name beside it keeps both.
+TEST_P(OnNtfs, AMemberReplacesTheFileListedUnderItsName) {
+  for (int before : {3, 9}) {
+    SCOPED_TRACE(::testing::Message() << before << " names before");
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    std::vector<testing::TestMember> members;
+    members.reserve(static_cast<std::size_t>(before) + 2);
+    for (int i = 0; i < before; ++i) members.push_back({"m" + std::to_string(i) + ".bin", "m"});
+    members.push_back({"CARP.TXT", "the new one"});
+    members.push_back({"carp.txt", "another new one"});
+    write("car.viv", testing::archiveBytes(members));
+    write("CARP.TXT", "the old one");
+    write("carp.txt", "another old one");
+    write("Long notes.txt", "notes");
+    setShortName("Long notes.txt", "LONGNO~1.TXT");
+
+    ProgramRun result = run(kUnbaler, at("car.viv"));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(read("CARP.TXT"), "the new one");
+    EXPECT_EQ(read("carp.txt"), "another new one");
+    EXPECT_EQ(read("Long notes.txt"), "notes");
+    EXPECT_EQ(read("LONGNO~1.TXT"), "notes");
   }
 }
 

@@ -34,12 +34,4 @@ bool mayBeShortName(std::string_view name) {
   return true;
 }
 
-bool mayBeMadeUpShortName(std::string_view name) {
-  if (!mayBeShortName(name)) return false;
-  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-    if (name[i] == '~' && name[i + 1] >= '0' && name[i + 1] <= '9') return true;
-  }
-  return false;
-}
-
 }  // namespace bale

@@ -1,8 +1,7 @@
 // DOS short names (8.3 names): the second name NTFS and FAT keep for a
 // file, found by a lookup though no listing shows it. Windows makes one up
-// only for a long name that is not itself an 8.3 name, and what it makes
-// up always carries "~" and a digit ("LONGAR~1.VIV"); an administrator's
-// tool may set any 8.3 name by hand.
+// for a long name that is not itself an 8.3 name ("LONGAR~1.VIV"); an
+// administrator's tool may set any 8.3 name by hand.
 #pragma once
 
 #include <string_view>
@@ -13,9 +12,5 @@ namespace bale {
 // then at most a dot and 3 more, each a letter, a digit, one of
 // ! # $ % & ' ( ) - @ ^ _ ` { } ~ or beyond ASCII, in any letter case.
 bool mayBeShortName(std::string_view name);
-
-// Whether `name` could be a short name Windows made up: a short name with
-// "~" right before a digit.
-bool mayBeMadeUpShortName(std::string_view name);
 
 }  // namespace bale

@@ -1,5 +1,7 @@
 #include "files/copy_range.h"
 
+#include <cstring>
+
 namespace bale {
 
 namespace {
@@ -22,6 +24,25 @@ Status copyRangeByBuffer(File& from, std::uint64_t offset, File& to, std::uint64
     length -= got;
   }
   return {};
+}
+
+Result<bool> sameBytes(File& one, std::uint64_t oneOffset, File& other, std::uint64_t otherOffset,
+                       std::uint64_t length) {
+  constexpr std::size_t kCompared = std::size_t{64} * 1024;
+  if (length == 0) return true;
+  std::size_t chunk = length < kCompared ? static_cast<std::size_t>(length) : kCompared;
+  std::unique_ptr<std::uint8_t[]> buffers(new (std::nothrow) std::uint8_t[2 * chunk]);
+  if (!buffers) return makeFailure(kOutOfMemory, one.path());
+  std::uint8_t* mine = buffers.get();
+  std::uint8_t* theirs = mine + chunk;
+  for (std::uint64_t done = 0; done < length;) {
+    std::size_t want = length - done < chunk ? static_cast<std::size_t>(length - done) : chunk;
+    BALE_ASSIGN_OR_RETURN(std::size_t got, one.readAt(oneOffset + done, {mine, want}));
+    BALE_ASSIGN_OR_RETURN(std::size_t gotToo, other.readAt(otherOffset + done, {theirs, want}));
+    if (got != want || gotToo != want || std::memcmp(mine, theirs, want) != 0) return false;
+    done += want;
+  }
+  return true;
 }
 
 Status RangeCopier::copy(std::uint64_t offset, std::uint64_t length, File& to) {

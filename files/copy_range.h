@@ -17,6 +17,12 @@ Status copyRange(File& from, std::uint64_t offset, File& to, std::uint64_t lengt
 // The same through the bounded buffer only; the fallback, open to tests.
 Status copyRangeByBuffer(File& from, std::uint64_t offset, File& to, std::uint64_t length);
 
+// Whether `length` bytes of `one` from `oneOffset` are those of `other`
+// from `otherOffset`, read through one bounded buffer for each; either
+// ending first is a difference.
+Result<bool> sameBytes(File& one, std::uint64_t oneOffset, File& other, std::uint64_t otherOffset,
+                       std::uint64_t length);
+
 // Copies many ranges of one source. A small range is written from a window
 // of the source held in memory, so that one read serves many small members
 // laid side by side; a large one is copied in the kernel. The window's size

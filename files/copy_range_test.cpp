@@ -162,5 +162,48 @@ TEST(RangeCopierTest, ASourceThatEndsFirstIsPastEndOfFile) {
   }
 }
 
+// Two files compared at their own offsets: equal bytes agree whatever the
+// buffer's size, and one byte apart, anywhere, or one side ending first,
+// does not.
+TEST(SameBytesTest, TellsEveryDifferenceOfTwoRanges) {
+  ScratchFolder scratch;
+  const std::size_t length = 200'000;  // more than a buffer's worth
+  const std::string bytes = patternBytes(length + 7, 6);
+  scratch.write("one", bytes);
+  struct Case {
+    const char* what;
+    std::string other;
+    std::uint64_t otherOffset;
+    bool same;
+  };
+  auto changedAt = [&](std::size_t at) {
+    std::string changed = "xx" + bytes;
+    changed[2 + at] = static_cast<char>(changed[2 + at] ^ 1);
+    return changed;
+  };
+  const Case cases[] = {
+      {"the same bytes, elsewhere", "xx" + bytes, 2, true},
+      {"the first byte apart", changedAt(0), 2, false},
+      {"a byte in a later buffer apart", changedAt(150'001), 2, false},
+      {"the last byte apart", changedAt(length - 1), 2, false},
+      {"a byte past the range apart", changedAt(length), 2, true},
+      {"the other shorter", bytes.substr(0, length - 1), 0, false},
+  };
+  Result<File> one = File::openForReading(scratch / "one");
+  ASSERT_TRUE(one.ok());
+  for (const Case& c : cases) {
+    scratch.write("other", c.other);
+    Result<File> other = File::openForReading(scratch / "other");
+    ASSERT_TRUE(other.ok());
+    Result<bool> same = sameBytes(one.value(), 0, other.value(), c.otherOffset, length);
+    ASSERT_TRUE(same.ok()) << c.what;
+    EXPECT_EQ(same.value(), c.same) << c.what;
+    ASSERT_TRUE(other->close().ok());
+  }
+  Result<bool> nothing = sameBytes(one.value(), 5, one.value(), 9, 0);
+  ASSERT_TRUE(nothing.ok());
+  EXPECT_TRUE(nothing.value());
+}
+
 }  // namespace
 }  // namespace bale

@@ -1,5 +1,8 @@
 #include "files/folder.h"
 
+#include <optional>
+
+#include "base/utf8.h"
 #include "files/folder_part.h"
 #include "files/host.h"
 
@@ -18,6 +21,13 @@ Result<Folder> Folder::openFolderOf(const std::string& path) {
 
 bool Folder::isSameFolderAs(const Folder& other) const {
   return identity_.known() && identity_ == other.identity_;
+}
+
+bool Folder::NameLimit::holds(std::string_view name) const {
+  if (inUtf16Units) {
+    if (std::optional<std::u16string> units = utf16FromUtf8(name)) return units->size() <= length;
+  }
+  return name.size() <= length;
 }
 
 }  // namespace bale

@@ -3,10 +3,12 @@
 // meanwhile: a path is resolved once, when the folder is opened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "files/file.h"
@@ -74,6 +76,18 @@ class Folder {
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;
 
   bool isSameFolderAs(const Folder& other) const;
+
+  // How long one name may be here: so many bytes, or so many UTF-16 units
+  // where the file system keeps names as Windows does (NTFS, exFAT and FAT,
+  // through FUSE too, and Windows itself). A name that is not UTF-8 counts
+  // its bytes.
+  struct NameLimit {
+    std::size_t length = 255;
+    bool inUtf16Units = false;
+
+    bool holds(std::string_view name) const;
+  };
+  NameLimit nameLimit() const;
 
   // Whether this folder takes `name`, which leads to `file` here, under
   // another letter case too, as exFAT, NTFS, vfat and casefolded folders

@@ -56,9 +56,8 @@ class Outputs {
         outputs_(outputs),
         archive_(archive),
         copier_(archive),
-        switches_(switches) {
-    archiveName_.foldsCase = archiveFolder_.foldsLetterCase(pick.name, archive_);
-    archiveName_.name = pick.name;
+        switches_(switches),
+        archiveName_(archiveInFolder(archiveFolder_, pick.name, archive)) {
     // Elsewhere the archive's name is refused only where the folder turns
     // out to be the archive's own, which only its identity tells.
     besideArchive_ = !outputs.isGiven() && !switches.ownFolder;
@@ -66,7 +65,9 @@ class Outputs {
 
   // The member's output path, or the failure a run ends with on it.
   Result<std::string> check(const DirEntry& entry, std::uint64_t archiveSize) const {
-    return checkMember(entry, archiveSize, besideArchive_ ? archiveName_ : ArchiveInFolder{});
+    // A folder not yet opened takes what any file system takes.
+    return checkMember(entry, archiveSize,
+                       besideArchive_ ? archiveName_ : ArchiveInFolder{{}, false, kAnyFolder});
   }
 
   // Done: written, or kept where keepOld finds the name taken (false).

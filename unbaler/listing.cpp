@@ -27,9 +27,9 @@ Status listArchive(const std::string& path, std::ostream& out, RunReporter& repo
     for (const std::string& warning : check.take()) reporter.note("warning: " + warning);
   };
   warn();
-  ArchiveInFolder archiveName{namePart(path)};
+  ArchiveInFolder archiveName{namePart(path), false, {}};
   if (Result<Folder> folder = Folder::openFolderOf(path); folder.ok()) {
-    archiveName.foldsCase = folder->foldsLetterCase(archiveName.name, archive);
+    archiveName = archiveInFolder(folder.value(), archiveName.name, archive);
   }
   char numbers[32];
   std::uint64_t number = 0;

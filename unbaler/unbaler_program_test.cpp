@@ -236,6 +236,9 @@ TEST(UnbalerProgram, VerboseNamesEachMemberOnceItIsWritten) {
   folder.write("whole.viv", whole);
   // The last member's data run one byte past the end.
   folder.write("cut.viv", whole.substr(0, whole.size() - 1));
+  // The second meets a folder of its name only once its bytes are written.
+  folder.write("folder.viv", testing::archiveBytes({{"first.txt", "1"}, {"sub", "2"}}));
+  std::filesystem::create_directory(folder.path() / "sub");
   struct Case {
     std::vector<std::string> arguments;
     int exitStatus;
@@ -248,6 +251,10 @@ TEST(UnbalerProgram, VerboseNamesEachMemberOnceItIsWritten) {
        1,
        "first.txt\na\\203\n",
        "unbaler: Error # 62 : Input past end of file: last.txt\n"},
+      {{"-v", folder / "folder.viv"},
+       1,
+       "first.txt\n",
+       "unbaler: Error # 75 : Path/File access error: sub\n"},
   };
   for (const Case& c : cases) {
     ProgramRun run = runProgram(kUnbaler, c.arguments, headless());
@@ -341,6 +348,42 @@ TEST(UnbalerProgram, HostileNamesAreEscapedOnEveryTerminalLine) {
 #endif
     EXPECT_EQ(up.err, "unbaler: Error # 52 : Bad file name or number: ../" + refused + "\n");
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"cut.viv", "up.viv"}));
+  }
+}
+
+// Whatever member a run stops at, --list warns of it with the failure the
+// run ends with: the same decision, not a second one that misses some.
+TEST(UnbalerProgram, TheListingWarnsOfTheMemberEachRunStopsAt) {
+  const std::string tooLong(300, 'n');
+#ifdef _WIN32
+  // Windows drops a trailing dot, so it refuses a "." component as a name.
+  const std::string dotFailure = "Error # 52 : Bad file name or number: ";
+#else
+  const std::string dotFailure = "Error # 75 : Path/File access error: ";
+#endif
+  struct Case {
+    std::string name;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {".", dotFailure + "."},
+      {"sub/.", dotFailure + "sub/."},
+      {tooLong, "Error # 52 : Bad file name or number: " + tooLong},
+      {"../up.txt", "Error # 52 : Bad file name or number: ../up.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "sub");
+    folder.write("car.viv", testing::archiveBytes({{"first.txt", "1"}, {c.name, "2"}}));
+    ProgramRun run = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "unbaler: " + c.failure + "\n");
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "car.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.err, "unbaler: warning: entry 2: a run stops here with " + c.failure + "\n");
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"car.viv", "first.txt", "sub"}));
+    EXPECT_EQ(folder.list("sub"), std::vector<std::string>{});
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
@@ -251,6 +253,28 @@ bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
   // Another file, or the same one under an identity of that spelling's
   // own: a folder that folds case never lists both spellings.
   return !listsBoth(descriptorOf(handle_.get()), name, other);
+}
+
+Folder::NameLimit Folder::nameLimit() const {
+  // The old kernel driver's and ntfs3's; <linux/magic.h> has neither.
+  constexpr long kNtfs = 0x5346544E;
+  constexpr long kNtfs3 = 0x7366746E;
+  NameLimit limit;
+  struct statfs info {};
+  if (::fstatfs(descriptorOf(handle_.get()), &info) != 0) return limit;
+  if (info.f_namelen > 0) limit.length = static_cast<std::size_t>(info.f_namelen);
+  switch (info.f_type) {
+    case FUSE_SUPER_MAGIC:  // ntfs-3g and exfat-fuse count as Windows does
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case kNtfs:
+    case kNtfs3:
+      limit.inUtf16Units = true;
+      break;
+    default:
+      break;
+  }
+  return limit;
 }
 
 Status syncFolder(const Folder& folder, const std::string& subject) {

@@ -2,17 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 
-#include "base/letter_case.h"
 #include "base/short_names.h"
 #include "files/copy_range.h"
 #include "files/linux/descriptors.h"
@@ -74,24 +71,6 @@ Result<int> createTemporary(int folder, std::string& name, int& slot, const std:
     if (errno != EEXIST) return failureFromErrno(errno, subject);
   }
   return makeFailure(kPathFileAccess, subject);
-}
-
-// Whether `name` is the DOS short name that ntfs-3g keeps for `file`,
-// which is asked once for the file being read.
-bool isShortNameOf(const File& file, const std::string& name) {
-  static std::mutex guard;
-  static std::optional<FileIdentity> asked;
-  static std::string shortName;
-  std::lock_guard<std::mutex> lock(guard);
-  if (asked != file.identity()) {
-    asked = file.identity();
-    char value[64];
-    ssize_t length =
-        ::fgetxattr(descriptorOf(file.handle()), "system.ntfs_dos_name", value, sizeof value);
-    shortName = length > 0 ? upperCased(std::string_view(value, static_cast<std::size_t>(length)))
-                           : std::string();
-  }
-  return !shortName.empty() && upperCased(name) == shortName;
 }
 
 // What a new file in `folder` gets, asked once for the folder.
@@ -268,10 +247,20 @@ Result<bool> ReplacementFile::judgeWhatIsReplaced() {
   if (options_.keep && options_.keep->identity() == identityOf(old)) {
     return makeFailure(kPathFileAccess, subject);
   }
-  // A name that leads somewhere but that no listing shows is a second name
-  // of something listed under another; taking it would take that away.
-  if (mayBeShortName(name_) && !folderListsName(*folder_, name_)) {
-    return makeFailure(kPathFileAccess, subject, "the short name of a file listed under another");
+  // A name that leads somewhere but that no listing shows for that file is
+  // a second name of it, listed under another; taking it would take that
+  // away.
+  if (mayBeShortName(name_) && mayKeepShortNames(*folder_)) {
+    switch (folderListing(*folder_, name_, old)) {
+      case NameListing::kItsOwn:
+        break;
+      case NameListing::kAnotherName:
+        return makeFailure(kPathFileAccess, subject,
+                           "the short name of a file listed under another");
+      case NameListing::kFolderNotListable:
+        return makeFailure(kPathFileAccess, subject,
+                           "may be a short name, in a folder that cannot be listed");
+    }
   }
   if (S_ISLNK(old.st_mode)) {
     // The link goes, whatever it led to.
@@ -342,11 +331,11 @@ Status ReplacementFile::nameUnnamed(std::optional<bool> judged) {
 // it is taken, one more round trip to a FUSE daemon for every member; a
 // name the folder is known not to hold goes without, unless the file is
 // durable and must carry what it inherits into its sync, or a lookup may
-// find it though no listing shows it: a short name Windows made up, and
-// the kept file's own.
+// find it though no listing shows it: any name shaped like a short name,
+// where the file system may keep them.
 Status ReplacementFile::renameTemporaryOverWhatIsThere() {
-  if (options_.durable || !hostPart_->sources.empty() || mayBeMadeUpShortName(name_) ||
-      (options_.keep && isShortNameOf(*options_.keep, name_)) || folderMayHold(*folder_, name_)) {
+  if (options_.durable || !hostPart_->sources.empty() || folderMayHold(*folder_, name_) ||
+      (mayBeShortName(name_) && mayKeepShortNames(*folder_))) {
     BALE_RETURN_IF_FAILED(judgeWhatIsReplaced().status());
   } else {
     BALE_RETURN_IF_FAILED(settleAccess(file_, *folder_, name_, *hostPart_, nullptr, nullptr));

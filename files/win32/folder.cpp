@@ -386,6 +386,10 @@ Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::strin
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+Folder::NameLimit Folder::nameLimit() const {
+  return {.length = 255, .inUtf16Units = true};
+}
+
 // A file's identity here is the same under every spelling of its name.
 bool Folder::foldsLetterCase(const std::string& name, const File& file) const {
   std::string other = otherLetterCase(name);
