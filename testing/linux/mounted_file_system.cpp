@@ -171,8 +171,9 @@ std::string MountedFileSystem::whyNotMountable(FileSystemKind kind) {
   return {};
 }
 
-MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageFolder)
-    : kind_(kind) {
+MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageFolder,
+                                     const std::string& options)
+    : kind_(kind), options_(options) {
   enterOwnMountNamespace();
   fs::create_directories(imageFolder);
   std::string mountPoint = (imageFolder / "mount-XXXXXX").string();
@@ -189,7 +190,8 @@ MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageF
 
 void MountedFileSystem::mountImage(const fs::path& imageFolder) {
   if (kind_ == FileSystemKind::kTmpfs) {
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64m,mode=0755") != 0) {
+    std::string data = "size=64m,mode=0755" + (options_.empty() ? "" : "," + options_);
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, data.c_str()) != 0) {
       throw failed("mounting tmpfs");
     }
     return;
@@ -225,18 +227,23 @@ void MountedFileSystem::mountImage(const fs::path& imageFolder) {
   } closed{loop};
   if (traitsOf(kind_).fuse) {
     startDaemon(device);
-  } else if (::mount(device.c_str(), path_.c_str(), making.kernelType, 0, nullptr) != 0) {
+  } else if (::mount(device.c_str(), path_.c_str(), making.kernelType, 0,
+                     options_.empty() ? nullptr : options_.c_str()) != 0) {
     throw failed(std::string("mounting ") + making.kernelType + " from " + device);
   }
 }
 
 // In the foreground, as this process's child, which it does not outlive.
 void MountedFileSystem::startDaemon(const std::string& device) {
+  std::string extra = options_.empty() ? "" : "," + options_;
   std::vector<std::string> command =
       kind_ == FileSystemKind::kNtfs
-          ? std::vector<std::string>{"ntfs-3g", "-o", "no_detach", device, path_.string()}
+          ? std::vector<std::string>{"ntfs-3g", "-o", "no_detach" + extra, device, path_.string()}
           // Its one way to stay in the foreground also logs every call.
           : std::vector<std::string>{"mount.exfat-fuse", "-d", device, path_.string()};
+  if (kind_ == FileSystemKind::kExfat && !options_.empty()) {
+    command.insert(command.begin() + 2, {"-o", options_});
+  }
   std::string log = path_.string() + ".log";
   pid_t parent = ::getpid();
   daemon_ = ::fork();

@@ -33,9 +33,11 @@ class MountedFileSystem {
   // devices, no FUSE, a kernel without it. Empty when it can.
   static std::string whyNotMountable(FileSystemKind kind);
 
-  // Makes and mounts a fresh one, its image under `imageFolder`. Throws
+  // Makes and mounts a fresh one, its image under `imageFolder`, with the
+  // mount options `options` (ntfs-3g's "permissions", say). Throws
   // std::runtime_error, with the tool's own words, where that fails.
-  MountedFileSystem(FileSystemKind kind, const std::filesystem::path& imageFolder);
+  MountedFileSystem(FileSystemKind kind, const std::filesystem::path& imageFolder,
+                    const std::string& options = {});
   ~MountedFileSystem();
   MountedFileSystem(const MountedFileSystem&) = delete;
   MountedFileSystem& operator=(const MountedFileSystem&) = delete;
@@ -50,6 +52,7 @@ class MountedFileSystem {
   void startDaemon(const std::string& device);
 
   FileSystemKind kind_;
+  std::string options_;
   std::filesystem::path path_;
   pid_t daemon_ = -1;
 };
