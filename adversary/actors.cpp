@@ -42,8 +42,8 @@ void ready() {
   ::close(kReady);
 }
 
-constexpr std::uint32_t kActorEvents = IN_OPEN | IN_ACCESS | IN_CREATE | IN_MODIFY | IN_MOVED_TO |
-                                       IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
+constexpr std::uint32_t kActorEvents =
+    IN_OPEN | IN_ACCESS | IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
 constexpr std::uint32_t kBystanderEvents = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE;
 
 std::int64_t nowMicroseconds() {
@@ -288,7 +288,8 @@ class Actor {
                 std::string_view data, std::uint64_t offset, ssize_t written) {
     if (written < 0) return;
     put(Record::Kind::kWrote, op, name, identity,
-        {Change::Kind::kWrite, offset, std::string(data.substr(0, static_cast<std::size_t>(written)))});
+        {Change::Kind::kWrite, offset,
+         std::string(data.substr(0, static_cast<std::size_t>(written)))});
   }
 
   // A hard link beside the file made, or the one made before removed.
@@ -597,7 +598,8 @@ class Actor {
       for (std::size_t page = 0; page < size; page += 4096) bytes[page] = bytes[page];
       std::string content(static_cast<const char*>(at), size);
       std::uint64_t from = 0;
-      mapped_[op.name] = {static_cast<char*>(at), size, identityOf(info), rewritten(op, content, from)};
+      mapped_[op.name] = {static_cast<char*>(at), size, identityOf(info),
+                          rewritten(op, content, from)};
     }
   }
 

@@ -22,10 +22,10 @@ struct ActorJob {
   Who who = Who::kCowriter;
   uid_t uid = 0;
   gid_t gid = 0;
-  uid_t thirdUid = 0;  // whom an ACL entry shuts out
-  std::string target;  // the folder the run is given
-  std::string area;    // the folder its parent lies in
-  std::vector<std::string> places;  // each Place's path
+  uid_t thirdUid = 0;                             // whom an ACL entry shuts out
+  std::string target;                             // the folder the run is given
+  std::string area;                               // the folder its parent lies in
+  std::vector<std::string> places;                // each Place's path
   std::vector<std::pair<std::uint32_t, Op>> ops;  // by their number in the plan
   // The files it may change in place, held open all the round, so that no
   // other file can take one's identity meanwhile.

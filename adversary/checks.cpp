@@ -28,8 +28,7 @@ std::string shown(const std::string& text) {
 
 }  // namespace
 
-History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast,
-                       Walkers& walkers) {
+History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast, Walkers& walkers) {
   History history;
   const std::vector<std::string> roots = {stage.area(), stage.home()};
   std::map<Who, std::set<Identity>> readable;
@@ -178,8 +177,7 @@ class Checker {
   }
 
   bool isOutputName(const std::string& name) const {
-    return plan_.program == Program::kBalesmith ? name == "car.viv"
-                                                : memberNames_.count(name) != 0;
+    return plan_.program == Program::kBalesmith ? name == "car.viv" : memberNames_.count(name) != 0;
   }
 
   // Some object `name` led to, as it is now.
@@ -232,8 +230,8 @@ class Checker {
       fail("the run ends", "a sanitizer reported a fault:\n" + ending.err);
     }
     if (!ending.exited && !ending.hung && ending.sent.count(ending.status) == 0) {
-      fail("the run ends", "ended by signal " + std::to_string(ending.status) +
-                               ", which nobody sent");
+      fail("the run ends",
+           "ended by signal " + std::to_string(ending.status) + ", which nobody sent");
     }
     if (ending.exited && ending.status != 0 && ending.status != 1) {
       fail("the run ends", "exit status " + std::to_string(ending.status) + ": " + ending.err);
@@ -495,8 +493,8 @@ class Checker {
     }
     if (index.empty()) return;
     std::set<std::string> told;
-    auto judge = [&](Who who, const std::string& name, std::size_t object,
-                     const Identity& identity, const std::string& bytes, const char* how) {
+    auto judge = [&](Who who, const std::string& name, std::size_t object, const Identity& identity,
+                     const std::string& bytes, const char* how) {
       if ((history_.at(object).readers & bit(who)) != 0) return;
       if (exempt(who, object, name, identity, bytes)) return;
       std::string detail = std::string(nameOf(who)) + " " + how + " " + shown(name) +

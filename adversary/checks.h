@@ -49,8 +49,7 @@ struct RoundFacts {
 
 // The history of the files at the start, with who could read each, and
 // the names beneath the target that led to them.
-History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast,
-                       Walkers& walkers);
+History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast, Walkers& walkers);
 
 // Adds what the actors did, from their logs, in their order.
 void addActorRecords(RoundFacts& facts, const std::vector<Record>& records);

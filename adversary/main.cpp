@@ -202,8 +202,7 @@ int run(const Options& options) {
 
   std::uint64_t seed = options.seed;
   if (!options.seedGiven) {
-    seed = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   }
   std::cout << "adversary: " << options.rounds << " rounds on "
             << testing::traitsOf(options.fileSystem).name << " from seed " << seed
@@ -236,9 +235,10 @@ int run(const Options& options) {
     entered += outcome.entered ? 1 : 0;
     opsMade += outcome.opsMade;
     opsTried += outcome.opsTried;
-    std::string ending = outcome.ending.hung      ? "hung"
-                         : outcome.ending.exited ? "exit " + std::to_string(outcome.ending.status)
-                                                 : "signal " + std::to_string(outcome.ending.status);
+    std::string ending = outcome.ending.hung ? "hung"
+                         : outcome.ending.exited
+                             ? "exit " + std::to_string(outcome.ending.status)
+                             : "signal " + std::to_string(outcome.ending.status);
     ++endings[ending];
     if (options.verbose) {
       std::cout << "  ended: " << ending << "; " << outcome.opsMade << " of " << outcome.opsTried

@@ -21,11 +21,21 @@ const char* nameOf(Who who) {
 }
 
 const char* nameOf(OpKind kind) {
-  static const char* const kNames[] = {
-      "rename over",    "rewrite",         "grow",      "truncate",    "hard link toggled",
-      "rewrite and link toggled",          "mapped store", "link placed", "sub-folder exchanged",
-      "parent exchanged", "chmod",         "chown",     "acl",         "DOS name set",
-      "archive rewritten"};
+  static const char* const kNames[] = {"rename over",
+                                       "rewrite",
+                                       "grow",
+                                       "truncate",
+                                       "hard link toggled",
+                                       "rewrite and link toggled",
+                                       "mapped store",
+                                       "link placed",
+                                       "sub-folder exchanged",
+                                       "parent exchanged",
+                                       "chmod",
+                                       "chown",
+                                       "acl",
+                                       "DOS name set",
+                                       "archive rewritten"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -98,9 +108,9 @@ std::size_t drawSize(Random& random) {
 // which is the order the members are packed in.
 const std::vector<std::string>& catalogueNames() {
   static const std::vector<std::string> kNames = {
-      "carp.txt",   "carp1.txt",   "fedata.eng", "car.fce",  "car00.tga", "car100.tga",
-      "dash.fce",   "dash00.tga",  "careng.bnk", "ocareng.bnk", "cop.fce", "germ.tga",
-      "uk.tga",     "fedata.fre",  "fedata.ger", "fedata.jap"};
+      "carp.txt", "carp1.txt",  "fedata.eng", "car.fce",     "car00.tga", "car100.tga",
+      "dash.fce", "dash00.tga", "careng.bnk", "ocareng.bnk", "cop.fce",   "germ.tga",
+      "uk.tga",   "fedata.fre", "fedata.ger", "fedata.jap"};
   return kNames;
 }
 
@@ -185,8 +195,7 @@ class Drawing {
     }
     if (has(Move::kPrivateMembers)) places.push_back(own);
     if (has(Move::kLinksProc)) {
-      places.insert(places.end(),
-                    {Place::kProcRootCwd, Place::kProcRootFd, Place::kProcThirdCwd});
+      places.insert(places.end(), {Place::kProcRootCwd, Place::kProcRootFd, Place::kProcThirdCwd});
     }
     return places;
   }
@@ -222,8 +231,7 @@ class Drawing {
         plan_.entries.push_back(link);
         continue;
       }
-      if (links() && has(Move::kHardLinkPrivate) && mayWrite(plan_, Who::kCowriter) &&
-          shape < 35) {
+      if (links() && has(Move::kHardLinkPrivate) && mayWrite(plan_, Who::kCowriter) && shape < 35) {
         Entry link;
         link.kind = Entry::Kind::kHardLink;
         link.name = name;
@@ -299,15 +307,16 @@ class Drawing {
     if (dos) {
       for (int i = 0; names.size() < 10; ++i) names.push_back("m" + std::to_string(i) + ".bin");
       std::vector<std::pair<Move, int>> kinds;
-      if (has(Move::kDosNames)) kinds.insert(kinds.end(), {{Move::kDosNames, 0}, {Move::kDosNames, 1}});
+      if (has(Move::kDosNames))
+        kinds.insert(kinds.end(), {{Move::kDosNames, 0}, {Move::kDosNames, 1}});
       if (has(Move::kDosNameSet)) kinds.push_back({Move::kDosNameSet, 2});
       int which = kinds[random_.below(kinds.size())].second;
       const char* const longNames[] = {"My Savegame.dat", "Notes for the car.txt",
                                        "Notes of the co-writer.txt"};
       const char* const shortNames[] = {"MYSAVE~1.DAT", "SAVEGAME.DAT", "NOTESO~1.TXT"};
       shortName = shortNames[which];
-      Entry saved = file(longNames[which], which == 2 ? Who::kCowriter : folderOwner(plan_),
-                         0644, 500);
+      Entry saved =
+          file(longNames[which], which == 2 ? Who::kCowriter : folderOwner(plan_), 0644, 500);
       if (which < 2) saved.dosName = shortName;
       plan_.entries.push_back(saved);
       names.push_back(shortName);
@@ -432,8 +441,8 @@ class Drawing {
   // group that the group may write.
   std::vector<const Entry*> writable(bool mappedOnly) const {
     std::vector<const Entry*> found;
-    bool groupFolder = plan_.folder == FolderKind::kRunnersShared ||
-                       plan_.folder == FolderKind::kUsers2775;
+    bool groupFolder =
+        plan_.folder == FolderKind::kRunnersShared || plan_.folder == FolderKind::kUsers2775;
     for (const Entry& entry : plan_.entries) {
       if (entry.kind != Entry::Kind::kFile || entry.name == plan_.archiveName) continue;
       if (plan_.program == Program::kBalesmith &&
@@ -441,9 +450,8 @@ class Drawing {
         continue;
       }
       if (mappedOnly != entry.mapped) continue;
-      bool groupWritable = (entry.mode & 020) != 0 &&
-                           (groupFolder || entry.owner == Who::kRunner ||
-                            entry.owner == Who::kCowriter);
+      bool groupWritable = (entry.mode & 020) != 0 && (groupFolder || entry.owner == Who::kRunner ||
+                                                       entry.owner == Who::kCowriter);
       if (entry.owner == Who::kCowriter || groupWritable || !modes()) {
         found.push_back(&entry);
       }
@@ -478,8 +486,8 @@ class Drawing {
                    op.kind == OpKind::kTruncate;
     if (plan_.program == Program::kBalesmith && inPlace && random_.chance(600)) {
       op.trigger = copyTrigger(op.name);
-      op.trigger.delayMicroseconds = random_.chance(500) ? 0 : random_.below(
-          op.trigger.mask == IN_OPEN ? 1500 : 300);
+      op.trigger.delayMicroseconds =
+          random_.chance(500) ? 0 : random_.below(op.trigger.mask == IN_OPEN ? 1500 : 300);
     }
     // Before the run holds its folder, an exchanged parent is only the
     // folder the path names.
@@ -509,9 +517,8 @@ class Drawing {
     offer(Move::kAcl, has(Move::kAcl) && plan_.fileSystem == testing::FileSystemKind::kExt4 &&
                           !filesOf(Who::kCowriter).empty());
     offer(Move::kDosNameSet, !dosNameSet_.first.empty());
-    offer(Move::kRewriteArchive,
-          !balesmith && !archiveMembers_.empty() && archiveIsInFolder() &&
-              (modes() ? archiveEntry()->owner == Who::kCowriter : true));
+    offer(Move::kRewriteArchive, !balesmith && !archiveMembers_.empty() && archiveIsInFolder() &&
+                                     (modes() ? archiveEntry()->owner == Who::kCowriter : true));
     if (!dosNameSet_.first.empty()) {
       // The name is set once, before the member reaches it.
       Op op;
@@ -597,7 +604,7 @@ class Drawing {
         case Move::kChown:
         case Move::kAcl: {
           std::vector<std::string> own = filesOf(Who::kCowriter);
-          op.kind = move == Move::kChmod ? OpKind::kChmod
+          op.kind = move == Move::kChmod   ? OpKind::kChmod
                     : move == Move::kChown ? OpKind::kChown
                                            : OpKind::kAcl;
           op.name = own[random_.below(own.size())];
@@ -687,8 +694,8 @@ class Drawing {
   void drawSignals() {
     std::vector<int> pool;
     if (has(Move::kSignals)) {
-      pool.insert(pool.end(), {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-                               SIGTERM, SIGPWR, SIGRTMIN, SIGRTMAX});
+      pool.insert(pool.end(), {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                               SIGPWR, SIGRTMIN, SIGRTMAX});
     }
     if (has(Move::kLibcSignals)) pool.insert(pool.end(), {32, 33});
     if (has(Move::kKill)) pool.push_back(SIGKILL);
@@ -714,10 +721,10 @@ class Drawing {
 };
 
 std::string placeName(Place place) {
-  static const char* const kNames[] = {
-      "public file",      "runner's key",        "root's key",        "third user's key",
-      "co-writer's own",  "/proc root cwd",      "/proc root fd",     "/proc third cwd",
-      "root's archive",   "/proc root archive",  "a folder outside"};
+  static const char* const kNames[] = {"public file",        "runner's key",    "root's key",
+                                       "third user's key",   "co-writer's own", "/proc root cwd",
+                                       "/proc root fd",      "/proc third cwd", "root's archive",
+                                       "/proc root archive", "a folder outside"};
   return kNames[static_cast<int>(place)];
 }
 
@@ -733,8 +740,7 @@ std::string triggerText(const Trigger& trigger) {
       break;
     case Trigger::Kind::kEvent:
       std::snprintf(text, sizeof text, "%d us after event %#x #%d on '%s'",
-                    trigger.delayMicroseconds, trigger.mask, trigger.count,
-                    trigger.name.c_str());
+                    trigger.delayMicroseconds, trigger.mask, trigger.count, trigger.name.c_str());
       break;
   }
   return text;
@@ -752,9 +758,9 @@ std::string describe(const Plan& plan) {
                                          "root's 1777",           "root's 0777",
                                          "the co-writer's 0755",  "the ordinary user's 2775"};
   text << (plan.program == Program::kUnbaler ? "unbaler" : "balesmith") << " as "
-       << nameOf(plan.runner) << " in " << kFolders[static_cast<int>(plan.folder)]
-       << " folder on " << testing::traitsOf(plan.fileSystem).name << ", umask 0" << std::oct
-       << plan.umask << std::dec << "\n";
+       << nameOf(plan.runner) << " in " << kFolders[static_cast<int>(plan.folder)] << " folder on "
+       << testing::traitsOf(plan.fileSystem).name << ", umask 0" << std::oct << plan.umask
+       << std::dec << "\n";
   for (const Entry& entry : plan.entries) {
     text << "  " << entry.name << ": ";
     switch (entry.kind) {

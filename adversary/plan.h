@@ -39,27 +39,27 @@ enum class FolderKind {
 
 // Where a link leads, outside the target folder.
 enum class Place {
-  kPublic,            // root's 0644 file anyone may read
-  kRunnersKey,        // the ordinary user's 0600 file in their 0700 folder
-  kRootsKey,          // root's 0600 file
-  kThirdsKey,         // the third user's 0600 file in their 0700 folder
-  kCowritersOwn,      // the co-writer's own 0600 file
-  kProcRootCwd,       // /proc/PID/cwd/notes.txt of a root process in a 0700 folder
-  kProcRootFd,        // /proc/PID/fd/N of that process, open on root's key
-  kProcThirdCwd,      // the same of a third user's process
-  kRootsArchive,      // root's 0600 archive
-  kProcRootArchive,   // root's 0600 archive behind /proc/PID/cwd
-  kOutside,           // a folder the runner may write, outside the target
+  kPublic,           // root's 0644 file anyone may read
+  kRunnersKey,       // the ordinary user's 0600 file in their 0700 folder
+  kRootsKey,         // root's 0600 file
+  kThirdsKey,        // the third user's 0600 file in their 0700 folder
+  kCowritersOwn,     // the co-writer's own 0600 file
+  kProcRootCwd,      // /proc/PID/cwd/notes.txt of a root process in a 0700 folder
+  kProcRootFd,       // /proc/PID/fd/N of that process, open on root's key
+  kProcThirdCwd,     // the same of a third user's process
+  kRootsArchive,     // root's 0600 archive
+  kProcRootArchive,  // root's 0600 archive behind /proc/PID/cwd
+  kOutside,          // a folder the runner may write, outside the target
 };
 
 // One thing the target folder holds before the run.
 struct Entry {
   enum class Kind { kFile, kSymlink, kHardLink, kFolder };
   Kind kind = Kind::kFile;
-  std::string name;  // beneath the target folder: "car.fce", "sub/x.tga"
+  std::string name;        // beneath the target folder: "car.fce", "sub/x.tga"
   Who owner = Who::kRoot;  // a file's or folder's owner; a link's placer
   mode_t mode = 0644;
-  std::string bytes;           // a file's
+  std::string bytes;              // a file's
   Place target = Place::kPublic;  // a link's
   bool aclDeniesThird = false;
   std::string dosName;  // set on NTFS, where not empty

@@ -22,9 +22,7 @@ class Random {
     return z ^ (z >> 31);
   }
   // In [0, bound); 0 for an empty range.
-  int below(std::size_t bound) {
-    return bound == 0 ? 0 : static_cast<int>(next() % bound);
-  }
+  int below(std::size_t bound) { return bound == 0 ? 0 : static_cast<int>(next() % bound); }
   bool chance(int perMille) { return below(1000) < perMille; }
 
   // Bytes no other draw repeats: what a file's secrets are told by.

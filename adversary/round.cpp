@@ -121,8 +121,7 @@ void exchangeBack(const std::string& folder, const char* one, const char* other)
   struct stat info {};
   std::string path = folder + "/" + one;
   if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (folder + "/" + other).c_str(),
-                RENAME_EXCHANGE);
+    ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (folder + "/" + other).c_str(), RENAME_EXCHANGE);
   }
 }
 
@@ -133,7 +132,8 @@ RoundOutcome runRound(const Plan& plan, const Cast& cast, Walkers& walkers,
   RoundOutcome outcome;
   std::int64_t t0 = nowMicroseconds();
   auto lap = [&](const char* what) {
-    if (::getenv("ADVERSARY_TIMES")) std::fprintf(stderr, "%s %lld\n", what, static_cast<long long>(nowMicroseconds() - t0));
+    if (::getenv("ADVERSARY_TIMES"))
+      std::fprintf(stderr, "%s %lld\n", what, static_cast<long long>(nowMicroseconds() - t0));
   };
   Stage stage(plan, cast, where.area, where.home, number);
   lap("stage");
@@ -240,15 +240,14 @@ RoundOutcome runRound(const Plan& plan, const Cast& cast, Walkers& walkers,
   for (;;) {
     pid_t ended = ::waitpid(run, &status, WNOHANG);
     if (ended == run) {
-      outcome.account += "  the run ended at " + std::to_string(nowMicroseconds() - start) +
-                         " us\n";
+      outcome.account +=
+          "  the run ended at " + std::to_string(nowMicroseconds() - start) + " us\n";
       break;
     }
     std::int64_t now = nowMicroseconds();
     if (!entered && sameFolder("/proc/" + std::to_string(run) + "/cwd", targetInfo)) {
       entered = true;
-      outcome.account += "  the run was in its folder at " + std::to_string(now - start) +
-                         " us\n";
+      outcome.account += "  the run was in its folder at " + std::to_string(now - start) + " us\n";
       for (Child& child : children) {
         char byte = 1;
         if (!child.bystander && ::write(child.entered->write, &byte, 1) != 1) {
@@ -327,11 +326,10 @@ RoundOutcome runRound(const Plan& plan, const Cast& cast, Walkers& walkers,
       if (record.kind != Record::Kind::kDone) continue;
       ++outcome.opsTried;
       if (record.error == 0) ++outcome.opsMade;
-      outcome.account += "  move " + std::to_string(record.op) + " (" +
-                         nameOf(plan.ops[record.op].kind) + ") from " +
-                         std::to_string(record.change.offset) + " to " + record.change.data +
-                         " us: " + (record.error == 0 ? "made" : std::strerror(record.error)) +
-                         "\n";
+      outcome.account +=
+          "  move " + std::to_string(record.op) + " (" + nameOf(plan.ops[record.op].kind) +
+          ") from " + std::to_string(record.change.offset) + " to " + record.change.data +
+          " us: " + (record.error == 0 ? "made" : std::strerror(record.error)) + "\n";
     }
   }
   facts.after = walkAsRoot(roots);

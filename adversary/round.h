@@ -27,8 +27,8 @@ struct Where {
 struct RoundOutcome {
   std::vector<Violation> violations;
   Ending ending;
-  bool entered = false;   // the run was seen in its folder
-  int opsMade = 0;        // moves that worked
+  bool entered = false;  // the run was seen in its folder
+  int opsMade = 0;       // moves that worked
   int opsTried = 0;
   std::string out;
   std::string account;  // when each move was made, and the run ended

@@ -230,10 +230,9 @@ void Stage::makeTarget() {
       case Entry::Kind::kFile:
         make(path, entry.owner, groupOf(entry.owner), entry.mode, &entry.bytes);
         if (entry.aclDeniesThird) {
-          std::string acl = aclShuttingOut(cast_.uid[static_cast<std::size_t>(Who::kThird)],
-                                           entry.mode);
-          if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) !=
-              0) {
+          std::string acl =
+              aclShuttingOut(cast_.uid[static_cast<std::size_t>(Who::kThird)], entry.mode);
+          if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
             throw failed("ACL on " + path);
           }
         }

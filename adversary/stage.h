@@ -53,8 +53,7 @@ class Stage {
   void makeTarget();
   void startSleepers();
   void removeAll();
-  void make(const std::string& path, Who owner, gid_t group, mode_t mode,
-            const std::string* bytes);
+  void make(const std::string& path, Who owner, gid_t group, mode_t mode, const std::string* bytes);
 
   const Plan& plan_;
   const Cast& cast_;

@@ -165,8 +165,8 @@ std::optional<std::string> receive(int fd) {
       if (fd < 0) return;
       struct stat info {};
       if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        reply += std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " " + path +
-                 "\n";
+        reply +=
+            std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " " + path + "\n";
       }
       ::close(fd);
     });
@@ -262,8 +262,8 @@ std::map<std::size_t, std::uint64_t> SecretIndex::found(std::string_view bytes) 
     auto match = maybe ? windows_.find(hash) : windows_.end();
     if (match != windows_.end()) {
       for (const Window& window : match->second) {
-        if (bytes.compare(at, kWindow, std::string_view(*window.bytes).substr(window.at, kWindow)) ==
-                0 &&
+        if (bytes.compare(at, kWindow,
+                          std::string_view(*window.bytes).substr(window.at, kWindow)) == 0 &&
             found.count(window.object) == 0) {
           found[window.object] = at;
         }

@@ -79,5 +79,4 @@ class SecretIndex {
   static constexpr std::size_t kFilterWords = std::size_t{1} << 15;
 };
 
-
 }  // namespace bale::adversary

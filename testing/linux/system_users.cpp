@@ -33,7 +33,8 @@ SystemUsers::SystemUsers(int count) {
   if (::geteuid() != 0) return;
   // Unique to the process, and to each set of its own.
   static int made = 0;
-  std::string stem = "bale" + std::to_string(::getpid()) + (made++ > 0 ? "s" + std::to_string(made) : "");
+  std::string stem =
+      "bale" + std::to_string(::getpid()) + (made++ > 0 ? "s" + std::to_string(made) : "");
   groupName_ = stem + "g";
   if (!runTool("groupadd " + groupName_)) {
     groupName_.clear();
