@@ -106,7 +106,7 @@ class Watch {
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         std::string name = event->len > 0 ? event->name : "";
-        if (event->wd == sub_ && sub_ >= 0) name = "sub/" + name;
+        if (event->wd == sub_ && sub_ >= 0) name.insert(0, "sub/");
         visit(event->mask, name);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }

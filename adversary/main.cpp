@@ -69,12 +69,16 @@ std::optional<Options> parse(int argc, char** argv, int& status) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    std::optional<std::string> given;
     if (option == "--verbose" || option == "-v") {
       options.verbose = true;
-    } else if (option == "--list-moves") {
+      continue;
+    }
+    if (option == "--list-moves") {
       options.listMoves = true;
-    } else if (!(given = value())) {
+      continue;
+    }
+    std::optional<std::string> given = value();
+    if (!given) {
       status = usage("unknown option or missing value: " + option);
       return std::nullopt;
     } else if (option == "--file-system") {

@@ -99,9 +99,10 @@ std::size_t drawSize(Random& random) {
   if (kind < 4) return 0;
   if (kind < 12) return 1 + random.below(64);
   if (kind < 35) return 65 + random.below(4032);
-  if (kind < 60) return 4096 + random.below(60 * 1024);
-  if (kind < 88) return 65536 + random.below(448 * 1024);
-  return (512 * 1024) + random.below(1536 * 1024);
+  constexpr std::size_t kKiB = 1024;
+  if (kind < 60) return (4 * kKiB) + random.below(60 * kKiB);
+  if (kind < 88) return (64 * kKiB) + random.below(448 * kKiB);
+  return (512 * kKiB) + random.below(1536 * kKiB);
 }
 
 // Names of balesmith's catalogue, enough of them for a round, in its order,
@@ -691,20 +692,30 @@ class Drawing {
     return members;
   }
 
+  // Each move of its own weight, whatever the number of signals in it;
+  // half of them sent as a temporary appears.
   void drawSignals() {
-    std::vector<int> pool;
+    std::vector<std::vector<int>> pools;
     if (has(Move::kSignals)) {
-      pool.insert(pool.end(), {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                               SIGPWR, SIGRTMIN, SIGRTMAX});
+      pools.push_back({SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGPWR,
+                       SIGRTMIN, SIGRTMAX});
     }
-    if (has(Move::kLibcSignals)) pool.insert(pool.end(), {32, 33});
-    if (has(Move::kKill)) pool.push_back(SIGKILL);
-    if (has(Move::kStops)) pool.insert(pool.end(), {SIGSTOP, SIGSTOP});
-    if (pool.empty() || !random_.chance(350)) return;
+    if (has(Move::kLibcSignals)) pools.push_back({32, 33});
+    if (has(Move::kKill)) pools.push_back({SIGKILL});
+    if (has(Move::kStops)) pools.push_back({SIGSTOP});
+    if (pools.empty() || !random_.chance(400)) return;
     int count = 1 + random_.below(2);
     for (int i = 0; i < count; ++i) {
       SignalStep step;
       step.trigger = drawTrigger();
+      if (random_.chance(500)) {
+        step.trigger.kind = Trigger::Kind::kEvent;
+        step.trigger.mask = IN_CREATE | IN_MODIFY;
+        step.trigger.name = ".bale-";
+        step.trigger.count = 1 + random_.below(4);
+        step.trigger.delayMicroseconds = random_.below(500);
+      }
+      const std::vector<int>& pool = pools[random_.below(pools.size())];
       step.signal = pool[random_.below(pool.size())];
       if (step.signal == SIGSTOP) step.stopMilliseconds = 1 + random_.below(40);
       plan_.signals.push_back(step);

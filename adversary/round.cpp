@@ -265,7 +265,7 @@ RoundOutcome runRound(const Plan& plan, const Cast& cast, Walkers& walkers,
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         std::string name = event->len > 0 ? event->name : "";
-        if (event->wd == subWatch) name = "sub/" + name;
+        if (event->wd == subWatch) name.insert(0, "sub/");
         for (Step& s : steps) {
           const Trigger& trigger = s.step->trigger;
           if (trigger.kind != Trigger::Kind::kEvent || s.due != -1) continue;
@@ -284,7 +284,8 @@ RoundOutcome runRound(const Plan& plan, const Cast& cast, Walkers& walkers,
         outcome.account += "  signal " + std::to_string(s.step->signal) + " at " +
                            std::to_string(now - start) + " us\n";
         s.done = true;
-        if (s.step->signal == SIGSTOP) s.resume = now + s.step->stopMilliseconds * 1000;
+        if (s.step->signal == SIGSTOP)
+          s.resume = now + std::int64_t{s.step->stopMilliseconds} * 1000;
       }
       if (s.resume >= 0 && s.resume <= now) {
         ::kill(run, SIGCONT);

@@ -15,8 +15,6 @@
 #include "adversary/actors.h"
 #include "adversary/stage.h"
 
-extern char** environ;
-
 namespace bale::adversary {
 
 namespace {
@@ -65,6 +63,7 @@ pid_t spawnSelf(const std::vector<std::string>& arguments, const std::vector<int
   argv.push_back(nullptr);
   std::vector<std::string> environmentCopy = environment;
   std::vector<char*> envp;
+  envp.reserve(environmentCopy.size() + 1);
   for (std::string& entry : environmentCopy) envp.push_back(entry.data());
   envp.push_back(nullptr);
   pid_t child = -1;

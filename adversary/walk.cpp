@@ -52,7 +52,9 @@ void eachEntry(int folder, const std::string& path,
   }
   ::closedir(entries);
   for (const std::string& name : names) {
-    std::string child = path + "/" + name;
+    std::string child = path;
+    child += "/";
+    child += name;
     visit(folder, name, child);
     int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub >= 0) {
@@ -233,7 +235,8 @@ std::vector<std::pair<std::string, Identity>> Walkers::readable(
 
 namespace {
 
-std::uint64_t hashOf(const char* bytes) {
+// The hash of the window at the start of `bytes`, which holds one.
+std::uint64_t hashOf(std::string_view bytes) {
   std::uint64_t hash = 0;
   for (std::size_t i = 0; i < kWindow; ++i) {
     hash = hash * kBase + static_cast<unsigned char>(bytes[i]);
@@ -245,7 +248,7 @@ std::uint64_t hashOf(const char* bytes) {
 
 void SecretIndex::add(std::size_t object, const std::string& bytes) {
   for (std::size_t at = 0; at + kWindow <= bytes.size(); at += kWindow) {
-    std::uint64_t hash = hashOf(bytes.data() + at);
+    std::uint64_t hash = hashOf(std::string_view(bytes).substr(at));
     filter_[(hash >> 6) % kFilterWords] |= std::uint64_t{1} << (hash & 63);
     windows_[hash].push_back({object, &bytes, at});
   }
@@ -256,7 +259,7 @@ std::map<std::size_t, std::uint64_t> SecretIndex::found(std::string_view bytes) 
   if (bytes.size() < kWindow || windows_.empty()) return found;
   std::uint64_t top = 1;
   for (std::size_t i = 1; i < kWindow; ++i) top *= kBase;
-  std::uint64_t hash = hashOf(bytes.data());
+  std::uint64_t hash = hashOf(bytes);
   for (std::size_t at = 0;; ++at) {
     bool maybe = (filter_[(hash >> 6) % kFilterWords] >> (hash & 63) & 1) != 0;
     auto match = maybe ? windows_.find(hash) : windows_.end();
