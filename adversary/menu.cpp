@@ -99,7 +99,7 @@ const std::vector<MoveRow>& moves() {
        "HUP, INT, QUIT, USR1, USR2, PIPE, ALRM, TERM, PWR and real-time signals",
        {on, on, on}, ""},
       {Move::kLibcSignals, "libc-signals", "signals 32 and 33, the C library's own",
-       {on, off, off}, "issue 30 item 8"},
+       {off, off, off}, "issue 30 item 8 (a temporary left by signals 32 and 33)"},
       {Move::kKill, "kill", "SIGKILL", {on, on, on}, ""},
       {Move::kStops, "stops", "SIGSTOP, and SIGCONT a while later", {on, on, on}, ""},
       {Move::kBystander, "bystander",

@@ -316,6 +316,9 @@ class Drawing {
                                        "Notes of the co-writer.txt"};
       const char* const shortNames[] = {"MYSAVE~1.DAT", "SAVEGAME.DAT", "NOTESO~1.TXT"};
       shortName = shortNames[which];
+      // A rename over it would take the long name away: the adversary's
+      // own doing, not the run's.
+      aliases_.insert(shortName);
       Entry saved =
           file(longNames[which], which == 2 ? Who::kCowriter : folderOwner(plan_), 0644, 500);
       if (which < 2) saved.dosName = shortName;
@@ -543,6 +546,7 @@ class Drawing {
           std::vector<std::string> names = memberNames_;
           names.push_back(balesmith ? "car.viv" : plan_.archiveName);
           op.name = names[random_.below(names.size())];
+          if (aliases_.count(op.name) != 0) continue;
           op.bytes = random_.bytes(std::min<std::size_t>(drawSize(random_), 1u << 20));
           if (!balesmith && op.name == plan_.archiveName) {
             op.bytes = testing::archiveBytes(reshuffled());
@@ -589,6 +593,7 @@ class Drawing {
           } else {
             op.name = memberNames_[random_.below(memberNames_.size())];
           }
+          if (aliases_.count(op.name) != 0) continue;
           op.repeats = 1 + random_.below(2);
           break;
         }
@@ -729,6 +734,7 @@ class Drawing {
   std::vector<std::string> memberNames_;  // as paths beneath the folder
   std::vector<testing::TestMember> archiveMembers_;
   std::pair<std::string, std::string> dosNameSet_;
+  std::set<std::string> aliases_;  // DOS names, which no actor renames over
 };
 
 std::string placeName(Place place) {

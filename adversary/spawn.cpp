@@ -6,8 +6,11 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -23,6 +26,18 @@ namespace {
 bool becomeIds(uid_t uid, gid_t gid) {
   if (uid == 0) return true;
   return ::setgroups(1, &gid) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+// The C library refuses to touch its own signals (32 and 33): the kernel
+// is asked itself.
+void defaultAction(int signal) {
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    std::uint64_t mask;
+  } action{SIG_DFL, 0, nullptr, 0};
+  ::syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask);
 }
 
 uid_t number(const char* text) {
@@ -95,7 +110,15 @@ int childMain(int argc, char** argv) {
     for (;;) ::pause();
   }
   if (mode == "--child-exec" && argc >= 7) {
-    // The run: the runner's ids and umask, the root folder its current one.
+    // The run, as a shell starts it: every signal's action the default and
+    // none blocked (posix_spawn leaves the C library's own ignored), the
+    // runner's ids and umask, the root folder its current one.
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (signal != SIGKILL && signal != SIGSTOP) defaultAction(signal);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (!becomeIds(number(argv[2]), number(argv[3])) || ::chdir("/") != 0) return 127;
     ::umask(static_cast<mode_t>(std::strtoul(argv[4], nullptr, 8)));
     ::execve(argv[5], argv + 5, environ);
