@@ -44,8 +44,12 @@ class ArchiveAssembly : public ::testing::Test {
     Result<File> file = open.openFile(name, path);
     EXPECT_TRUE(file.ok());
     FileStamp stamp = file->stamp().value();
-    return {path, stamp.size, static_cast<std::int16_t>(slotOf(name)),
-            std::make_shared<File>(std::move(file.value())), stamp};
+    return {path,
+            stamp.size,
+            static_cast<std::int16_t>(slotOf(name)),
+            std::make_shared<File>(std::move(file.value())),
+            stamp,
+            name};
   }
 
   Status assemble(const std::vector<FoundMember>& found) {

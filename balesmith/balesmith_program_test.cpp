@@ -36,6 +36,11 @@ using testing::runProgram;
 using testing::ScratchFolder;
 
 const std::string kBalesmith = BALESMITH_EXECUTABLE;
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 const std::string kUnbaler = UNBALER_EXECUTABLE;
 
 TEST(BalesmithProgram, RoundTripsThroughUnbalerByteForByte) {
@@ -153,6 +158,122 @@ TEST(BalesmithProgram, ProbeFailuresAreLinesAndTheRunEndsAsPartial) {
     EXPECT_EQ(folder.exists("car.viv"), !c.files.empty()) << c.what;
   }
 }
+
+// A car.viv is replaced only where each of its members lives on: packed
+// into the new one, or in a file of its name in the folder. A member that
+// would be lost refuses the run before anything is written; one outside the
+// catalogue that lies in its file is named as left out.
+TEST(BalesmithProgram, AnOldArchiveIsReplacedOnlyWhereNoneOfItsMembersIsLost) {
+  const std::vector<testing::TestMember> car = {{"carp.txt", "made-up text"},
+                                                {"fedata.eng", "made-up engine"},
+                                                {"car.fce", "made-up shape"},
+                                                {"dash.fce", "made-up dash"},
+                                                {"uk.tga", "made-up flag"}};
+  const std::string fiveMembers = testing::archiveBytes(car);
+  std::string cutShort = fiveMembers.substr(0, 30);
+  struct Case {
+    const char* what;
+    std::string oldArchive;
+    std::vector<std::string> files;  // besides carp.txt, edited
+    std::string line;                // on stderr; "" for none
+    bool replaced;
+  };
+  const std::string sub = std::string("sub") + kSeparator + "car.fce";
+  const Case cases[] = {
+      {"the others nowhere",
+       fiveMembers,
+       {},
+       "Error # 58 : File already exists: @car.viv (4 of its members are in no file here and "
+       "would be lost: fedata.eng, car.fce, dash.fce and 1 more; take it apart first, or move it "
+       "away)",
+       false},
+      {"one nowhere",
+       fiveMembers,
+       {"fedata.eng", "car.fce", "dash.fce"},
+       "Error # 58 : File already exists: @car.viv (1 of its members is in no file here and would "
+       "be lost: uk.tga; take it apart first, or move it away)",
+       false},
+      {"taken apart first", fiveMembers, {"fedata.eng", "car.fce", "dash.fce", "uk.tga"}, "", true},
+      {"members outside the catalogue in their files",
+       testing::archiveBytes({{"carp.txt", "old"}, {"readme.txt", "r"}, {sub, "s"}}),
+       {"readme.txt", sub},
+       "left out, not in the catalogue: readme.txt and " + testing::shownPath(sub),
+       true},
+      {"a member outside the catalogue nowhere",
+       testing::archiveBytes({{"carp.txt", "old"}, {"readme.txt", "r"}, {sub, "s"}}),
+       {"readme.txt"},
+       "Error # 58 : File already exists: @car.viv (1 of its members is in no file here and would "
+       "be lost: " +
+           testing::shownPath(sub) + "; take it apart first, or move it away)",
+       false},
+      {"a member no file could hold",
+       testing::archiveBytes({{"carp.txt", "old"}, {"../carp.txt", "x"}, {"car.viv", "y"}}),
+       {},
+       "Error # 58 : File already exists: @car.viv (2 of its members are in no file here and would "
+       "be lost: ../carp.txt and car.viv; take it apart first, or move it away)",
+       false},
+      {"no archive at all", "made-up notes", {}, "", true},
+      {"an archive cut short", cutShort, {}, "", true},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "sub");
+    folder.write("car.viv", c.oldArchive);
+    folder.write("carp.txt", "edited text");
+    for (const std::string& file : c.files) folder.write(file, "kept " + file);
+    std::vector<std::string> before = folder.list();
+    ProgramRun run = runProgram(kBalesmith, {folder / "carp.txt"}, headless());
+    std::string line = c.line;
+    if (std::size_t at = line.find('@'); at != std::string::npos) {
+      line.replace(at, 1, testing::shownPath(folder.path().string() + kSeparator));
+    }
+    EXPECT_EQ(run.err, line.empty() ? "" : "balesmith: " + line + "\n") << c.what;
+    EXPECT_EQ(run.exitStatus, c.replaced ? 0 : 1) << c.what;
+    EXPECT_EQ(folder.list(), before) << c.what;
+    if (c.replaced) {
+      ProgramRun list = runProgram(kUnbaler, {"--list", folder / "car.viv"}, headless());
+      EXPECT_NE(list.out.find(" carp.txt\n"), std::string::npos) << c.what << ": " << list.out;
+      EXPECT_EQ(list.err, "") << c.what;
+    } else {
+      EXPECT_EQ(folder.read("car.viv"), c.oldArchive) << c.what;
+    }
+  }
+
+#ifndef _WIN32
+  // An old car.viv of two names lives on under the other one.
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  folder.write("car.viv", fiveMembers);
+  folder.write("carp.txt", "edited text");
+  std::filesystem::create_hard_link(folder / "car.viv", elsewhere / "kept.viv");
+  ProgramRun run = runProgram(kBalesmith, {folder / "carp.txt"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(elsewhere.read("kept.viv"), fiveMembers);
+  EXPECT_EQ(folder.read("car.viv"), testing::archiveBytes({{"carp.txt", "edited text"}}));
+#endif
+}
+
+#ifndef _WIN32  // a folder that tells letter case apart
+// Members stored in capitals come apart under those names; the rebuild finds
+// them all the same, packs them under the catalogue's names, says which
+// file it took, and replaces the old archive, whose members all live on.
+TEST(BalesmithProgram, MembersTakenApartInCapitalsAreRebuiltWhole) {
+  ScratchFolder folder;
+  folder.write("car.viv",
+               testing::archiveBytes({{"CARP.TXT", "made-up text"}, {"CAR.FCE", "made-up shape"}}));
+  ProgramRun take = runProgram(kUnbaler, {folder / "car.viv"}, headless());
+  ASSERT_EQ(take.exitStatus, 0) << take.err;
+  folder.write("CARP.TXT", "edited text");
+  ProgramRun build = runProgram(kBalesmith, {"-v", folder.path().string()}, headless());
+  EXPECT_EQ(build.exitStatus, 0) << build.err;
+  EXPECT_EQ(build.out, "carp.txt from CARP.TXT\ncar.fce from CAR.FCE\n");
+  EXPECT_EQ(build.err, "balesmith: " + (folder / "CARP.TXT") +
+                           " is taken as carp.txt\nbalesmith: " + (folder / "CAR.FCE") +
+                           " is taken as car.fce\n");
+  EXPECT_EQ(folder.read("car.viv"),
+            testing::archiveBytes({{"carp.txt", "edited text"}, {"car.fce", "made-up shape"}}));
+}
+#endif  // _WIN32
 
 #ifndef _WIN32  // Windows refuses such a folder name itself
 TEST(BalesmithProgram, AHostileFolderNameIsEscapedOnItsLines) {
@@ -463,10 +584,11 @@ TEST(BalesmithProgram, RootReadingAsTheOwnerKeepsTheOwnersGroups) {
 // 0777 or 2775, or a user's of mode 2775. A member of the group, neither
 // the runner nor the folder's owner, places links there and a car.viv of
 // their own. Each link is followed with the rights of whoever placed it,
-// a link on the way included: what that user could not read stays out,
-// and the new car.viv, which holds bytes they may not read, is the run's
-// own, made as any new file of root's. The folder owner's own link leads
-// where its owner may read.
+// a link on the way included, and each on by its own placer's, also after
+// one of root's: what that user could not read stays out, and the new
+// car.viv, which holds bytes they may not read, is the run's own, made as
+// any new file of root's. The folder owner's own link leads where its
+// owner may read.
 TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and build in their folders";
   testing::SystemUsers users(3);
@@ -531,14 +653,19 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
       });
     };
     ASSERT_EQ(place(second, {{scratch / "public/texture", scratch / "seconds/texture"},
-                             {scratch / "placers/own", scratch / "seconds/placers"}}),
+                             {scratch / "placers/own", scratch / "seconds/placers"},
+                             {scratch / "public", scratch / "seconds/pub"},
+                             {scratch / "secret/key", scratch / "seconds/secret"}}),
               0);
     ASSERT_EQ(place(placer, {{scratch / "secret/key", cars + "/carp.txt"},
                              {scratch / "owners/key", cars + "/fedata.eng"},
                              {scratch / "public/texture", cars + "/dash00.tga"},
                              {scratch / "seconds/texture", cars + "/car.fce"},
+                             {scratch / "seconds/pub/texture", cars + "/car1.fce"},
                              {scratch / "seconds/placers", cars + "/dash.fce"}}),
               0);
+    // Root's link leads on to a link of the second user's.
+    std::filesystem::create_symlink(scratch / "seconds/secret", cars + "/fedata.ger");
     ASSERT_EQ(testing::asUser(placer, share,
                               [&] {
                                 testing::writeFile(cars + "/car.viv", "the placer's archive");
@@ -555,13 +682,14 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
     ProgramRun run = runProgram(kBalesmith, {cars}, headless());
     EXPECT_EQ(run.exitStatus, 1);
     std::string expected;
-    for (const char* refused : {"carp.txt", "fedata.eng", "dash.fce"}) {
+    for (const char* refused : {"carp.txt", "fedata.eng", "dash.fce", "fedata.ger"}) {
       expected += "balesmith: Error # 70 : Permission denied: " + cars + "/" + refused + "\n";
     }
-    expected += "balesmith: 3 catalogue files could not be read and were left out\n";
+    expected += "balesmith: 4 catalogue files could not be read and were left out\n";
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(testing::readFile(cars + "/car.viv"),
               testing::archiveBytes({{"car.fce", "public texture"},
+                                     {"car1.fce", "public texture"},
                                      {"dash00.tga", "public texture"},
                                      {"uk.tga", "uk"},
                                      {"fedata.fre", testing::readFile(scratch / ownersKey)}}));
@@ -571,7 +699,212 @@ TEST(BalesmithProgram, ALinkIsFollowedWithTheRightsOfWhoeverPlacedIt) {
     ::umask(mask);
     EXPECT_EQ(archive.st_uid, 0u);
     EXPECT_EQ(archive.st_gid, c.folderGroup);
-    EXPECT_EQ(archive.st_mode & 07777, 0666 & ~mask);
+    // Its private members shut out the folder's group and the others.
+    EXPECT_EQ(archive.st_mode & 07777, 0666 & ~mask & ~mode_t{044});
+  }
+}
+
+// A root process waits with its current directory in a folder behind one
+// of mode 0700, where root keeps notes that anyone who got there could
+// read. A co-writer, who cannot get there, links a member into that
+// process's /proc/PID/cwd; root links one there too. Root's run, in the
+// co-writer's own folder, in root's of mode 1777 and in a user's of mode
+// 2775, packs neither: the placer's rights hold none of root's powers, and
+// no member is read through a link of /proc's, whoever placed it.
+TEST(BalesmithProgram, NoMemberIsReadThroughAnotherProcesssFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and build in their folders";
+  testing::SystemUsers users(2);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t coWriter = users.user(0);
+  const uid_t owner = users.user(1);
+  const gid_t share = users.group();
+  struct Case {
+    const char* what;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+  };
+  const Case cases[] = {
+      {"the co-writer's own, 0755", coWriter, share, 0755},
+      {"root's, 1777", 0, 0, 01777},
+      {"a user's, 2775 for the group", owner, share, 02775},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    std::filesystem::create_directories(scratch.path() / "private/inner");
+    ::chmod((scratch / "private").c_str(), 0700);
+    testing::writeFile(scratch / "private/inner/notes.txt", "root's notes");
+    ::chmod((scratch / "private/inner/notes.txt").c_str(), 0644);
+    testing::WaitingProcess root(scratch / "private/inner");
+    ASSERT_GT(root.pid(), 0);
+    const std::string cars = scratch / "cars";
+    std::filesystem::create_directory(cars);
+    testing::writeFile(cars + "/uk.tga", "uk");
+    for (const std::string& made : {cars, cars + "/uk.tga"}) {
+      ASSERT_EQ(::chown(made.c_str(), c.folderOwner, c.folderGroup), 0);
+    }
+    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    const std::string notes = root.throughCwd("notes.txt");
+    ASSERT_EQ(testing::asUser(coWriter, share,
+                              [&] {
+                                if (::symlink(notes.c_str(), (cars + "/carp.txt").c_str()) != 0) {
+                                  return 2;
+                                }
+                                int fd = ::open((cars + "/carp.txt").c_str(), O_RDONLY);
+                                return fd < 0 ? 0 : 1;  // their own cat is refused
+                              }),
+              0);
+    std::filesystem::create_symlink(notes, cars + "/car.fce");
+
+    ProgramRun run = runProgram(kBalesmith, {cars}, headless());
+    EXPECT_EQ(run.exitStatus, 1);
+    std::string expected;
+    for (const char* refused : {"carp.txt", "car.fce"}) {
+      expected += "balesmith: Error # 70 : Permission denied: " + cars + "/" + refused + "\n";
+    }
+    expected += "balesmith: 2 catalogue files could not be read and were left out\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes({{"uk.tga", "uk"}}));
+  }
+}
+
+// Nobody may read a member's bytes in car.viv who could not read them in
+// the member, by its mode, group and access control list together, nor
+// who could not read the old car.viv, whose list comes with its mode. A
+// co-writer's hard link to a file of root's that they may not read (as the
+// kernel allows where fs.protected_hardlinks is 0, set here for the link
+// alone) packs bytes only root may read; a user some list shuts out stays
+// shut out; a member its group alone may read leaves car.viv to that group.
+TEST(BalesmithProgram, NobodyReadsTheArchiveWhoCouldNotReadAMemberOrTheOldArchive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and lists";
+  // A fixed command line of the test's own.
+  // NOLINTNEXTLINE(bugprone-command-processor)
+  if (std::system("setfacl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl (acl)";
+  testing::SystemUsers users(3);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t coWriter = users.user(0);
+  const uid_t eve = users.user(1);
+  const uid_t owner = users.user(2);
+  const gid_t share = users.group();
+  constexpr uid_t kOutsider = 65534;  // in none of the test's groups
+  const std::string shutsEveOut = "u:" + std::to_string(eve) + ":---";
+  struct Placed {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    std::string list;  // for setfacl -m, where there is one
+  };
+  struct Case {
+    const char* what;
+    uid_t runner;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    std::vector<Placed> placed;  // car.viv, where there is one, is the old archive
+    bool linksRootsKey;          // the co-writer's hard link car.fce to root's private key
+    std::vector<std::pair<uid_t, bool>> reads;  // who may read car.viv afterwards
+  };
+  const Case cases[] = {
+      {"a co-writer's hard link in root's 1777 folder",
+       0,
+       0,
+       0,
+       01777,
+       {{"uk.tga", 0, 0644, ""}},
+       true,
+       {{coWriter, false}, {eve, false}, {kOutsider, false}}},
+      {"root's old car.viv shuts one user out",
+       0,
+       0,
+       0,
+       0755,
+       {{"car.fce", 0, 0644, ""}, {"car.viv", 0, 0644, shutsEveOut}},
+       false,
+       {{coWriter, true}, {eve, false}, {kOutsider, true}}},
+      {"a co-writer's old car.viv, their own alone, in root's 1777 folder",
+       0,
+       0,
+       0,
+       01777,
+       {{"car.fce", 0, 0644, ""}, {"car.viv", coWriter, 0600, ""}},
+       false,
+       {{coWriter, false}, {eve, false}, {kOutsider, false}}},
+      {"a user's own old car.viv shuts one user out",
+       owner,
+       owner,
+       share,
+       0755,
+       {{"car.fce", owner, 0644, ""}, {"car.viv", owner, 0644, shutsEveOut}},
+       false,
+       {{coWriter, true}, {eve, false}, {kOutsider, true}}},
+      {"a member shuts one user out",
+       0,
+       0,
+       0,
+       0755,
+       {{"car.fce", 0, 0644, shutsEveOut}, {"uk.tga", 0, 0644, ""}},
+       false,
+       {{coWriter, true}, {eve, false}, {kOutsider, true}}},
+      {"a member its group alone may read, in a user's 2775 folder",
+       0,
+       owner,
+       share,
+       02775,
+       {{"car.fce", owner, 0640, ""}, {"uk.tga", owner, 0644, ""}},
+       false,
+       {{coWriter, true}, {eve, true}, {kOutsider, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    const std::string cars = scratch / "cars";
+    std::filesystem::create_directory(cars);
+    ASSERT_EQ(::chown(cars.c_str(), c.folderOwner, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    std::vector<testing::TestMember> members;
+    for (const Placed& p : c.placed) {
+      const std::string path = cars + "/" + p.name;
+      testing::writeFile(path, std::string("bytes of ") + p.name);
+      ASSERT_EQ(::chown(path.c_str(), p.owner, c.folderGroup), 0);
+      ASSERT_EQ(::chmod(path.c_str(), p.mode), 0);
+      if (!p.list.empty()) {
+        // NOLINTNEXTLINE(bugprone-command-processor): the test's own command line
+        ASSERT_EQ(std::system(("setfacl -m " + p.list + " " + path).c_str()), 0);
+      }
+      if (std::string(p.name) != "car.viv") {
+        members.push_back({p.name, std::string("bytes of ") + p.name});
+      }
+    }
+    if (c.linksRootsKey) {
+      std::filesystem::create_directory(scratch / "roots");
+      ::chmod((scratch / "roots").c_str(), 0711);
+      testing::writeFile(scratch / "roots/key", "root's private key");
+      ::chmod((scratch / "roots/key").c_str(), 0600);
+      ASSERT_EQ(testing::withProtectedHardLinks(false,
+                                                [&] {
+                                                  return testing::asUser(coWriter, share, [&] {
+                                                    return ::link((scratch / "roots/key").c_str(),
+                                                                  (cars + "/car.fce").c_str());
+                                                  });
+                                                }),
+                0);
+      members.insert(members.begin(), {"car.fce", "root's private key"});
+    }
+    auto build = [&] { return runProgram(kBalesmith, {cars}, headless()).exitStatus; };
+    ASSERT_EQ(c.runner == 0 ? build() : testing::asUser(c.runner, share, build), 0);
+    EXPECT_EQ(testing::readFile(cars + "/car.viv"), testing::archiveBytes(members));
+    for (const auto& [user, reads] : c.reads) {
+      int opened = testing::asUser(user, user == kOutsider ? kOutsider : share, [&] {
+        int fd = ::open((cars + "/car.viv").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        ::close(fd);
+        return 1;
+      });
+      EXPECT_EQ(opened, reads ? 1 : 0) << "user " << user;
+    }
   }
 }
 

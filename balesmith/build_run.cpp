@@ -2,6 +2,7 @@
 
 #include "balesmith/archive_assembly.h"
 #include "balesmith/folder_scan.h"
+#include "balesmith/old_archive.h"
 #include "base/terminal_text.h"
 
 namespace bale {
@@ -26,11 +27,15 @@ Result<Completion> runBuild(SourcePick& pick, RunReporter& reporter, const std::
 
   BALE_ASSIGN_OR_RETURN(FolderScan scan, scanFolder(reporter, folder, prefix, source));
   if (scan.found.empty()) {
-    // A note is a terminal line.
-    reporter.note("no catalogue member in " + terminalSafe(prefix.empty() ? "." : prefix) +
-                  "; no archive written");
+    reporter.nothingDone("no catalogue member in " + (prefix.empty() ? std::string(".") : prefix) +
+                             "; no archive written",
+                         source);
   } else {
+    BALE_ASSIGN_OR_RETURN(SomeNames notInCatalogue, checkOldArchive(folder, prefix, scan.found));
     BALE_RETURN_IF_FAILED(assembleArchive(reporter, folder, scan.found, switches.verbose));
+    if (!notInCatalogue.empty()) {
+      reporter.note("left out, not in the catalogue: " + notInCatalogue.text(terminalSafe));
+    }
   }
   if (scan.leftOut == 0) return Completion::kWhole;
   reporter.note(leftOutLine(scan.leftOut));

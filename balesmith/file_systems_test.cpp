@@ -4,6 +4,8 @@
 // files, no owners or modes, and names that are UTF-16 inside.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,12 +16,14 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <set>
 
 #include "testing/linux/mounted_file_system.h"
+#include "testing/linux/system_users.h"
 #include "testing/run_program.h"
 #include "testing/scratch_folder.h"
 #include "testing/test_archive.h"
@@ -336,6 +340,106 @@ TEST_P(OnFileSystem, BalesmithReplacesCarViv) {
   ASSERT_EQ(again.exitStatus, 0) << again.err;
   for (const testing::TestMember& member : members) {
     EXPECT_EQ(read("again/" + member.name), member.data) << member.name;
+  }
+}
+
+// Mounted with `permissions`, ntfs-3g keeps owners and modes, and it has no
+// unnamed files: an output is written under a `.bale-` name, which others
+// may open while it is there. It is its owner's alone from its creation
+// until it takes its name, whatever mode it ends with: a bystander who
+// tries every temporary that appears, the run stopped meanwhile, opens
+// none of a private output, whether the victim runs balesmith or root
+// runs either program on the victim's files, under umask 022.
+TEST(OnNtfsWithPermissions, ATemporaryIsItsOwnersAloneUntilItIsNamed) {
+  std::string whyNot = testing::MountedFileSystem::whyNotMountable(FileSystemKind::kNtfs);
+  if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+  testing::SystemUsers users(2);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t victim = users.user(0);
+  const uid_t bystander = users.user(1);
+  const gid_t group = users.group();
+  testing::MountedFileSystem mounted(FileSystemKind::kNtfs, BALE_FILE_SYSTEM_IMAGES, "permissions");
+  struct Case {
+    const char* what;
+    bool byVictim;
+    bool build;  // balesmith; unbaler otherwise
+  };
+  const Case cases[] = {
+      {"the victim's balesmith", true, true},
+      {"root's balesmith", false, true},
+      {"root's unbaler", false, false},
+  };
+  const std::vector<testing::TestMember> members = {
+      {"carp.txt", patternBytes(100, 1)},
+      {"car.fce", patternBytes(std::size_t{8} << 20, 2)},
+      {"dash.fce", patternBytes(std::size_t{4} << 20, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = mounted.path() / "cars";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    auto place = [&](const std::string& name, const std::string& bytes, mode_t mode) {
+      writeFile(folder / name, bytes);
+      ASSERT_EQ(::chown((folder / name).c_str(), victim, group), 0);
+      ASSERT_EQ(::chmod((folder / name).c_str(), mode), 0);
+    };
+    ASSERT_EQ(::chown(folder.c_str(), victim, group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::vector<std::string> outputs;
+    if (c.build) {
+      for (const testing::TestMember& member : members) place(member.name, member.data, 0600);
+      place("car.viv", "the victim's older archive", 0600);
+      outputs = {"car.viv"};
+    } else {
+      place("car.viv", testing::archiveBytes(members), 0600);
+      for (const testing::TestMember& member : members) {
+        place(member.name, "the victim's own", 0600);
+        outputs.push_back(member.name);
+      }
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.byVictim &&
+          (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(victim) != 0)) {
+        ::_exit(125);
+      }
+      ::umask(022);
+      const std::string& program = c.build ? kBalesmith : kUnbaler;
+      std::string path = (folder / (c.build ? "" : "car.viv")).string();
+      ::execl(program.c_str(), program.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::map<std::string, int> tried;  // a few times each, while it grows
+    int status = 0;
+    for (;;) {
+      ::usleep(300);
+      ::kill(child, SIGSTOP);
+      ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+      if (!WIFSTOPPED(status)) break;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".bale-", 0) != 0 || ++tried[name] > 3) continue;
+        int opened = testing::asUser(bystander, group, [&] {
+          int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd < 0) return 0;
+          ::close(fd);
+          return 1;
+        });
+        EXPECT_EQ(opened, 0) << name << " could be opened while it was written";
+      }
+      ::kill(child, SIGCONT);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(tried.empty()) << "no temporary was ever seen; the test proved nothing";
+    for (const std::string& output : outputs) {
+      struct stat info {};
+      ASSERT_EQ(::stat((folder / output).c_str(), &info), 0) << output;
+      EXPECT_EQ(info.st_mode & 07777, 0600u) << output;
+      EXPECT_EQ(info.st_uid, victim) << output;
+    }
   }
 }
 

@@ -26,11 +26,34 @@ const std::array<std::string_view, kCatalogueSize>& catalogue();
 // the probe to the copy, so that the bytes packed are those of the file
 // sized, whatever is saved under its name meanwhile.
 struct FoundMember {
-  std::string path;             // the folder prefix followed by the catalogue name
+  std::string path;             // the folder prefix followed by the file's name
   std::uint64_t size = 0;       // the file's length when it was found
   std::int16_t catalogueIndex;  // 1 to 34
   std::shared_ptr<File> file;
   FileStamp stamp;  // when it was found
+  // The file's name in the folder: the catalogue's, or, where the folder
+  // tells letter case apart and holds no file of that spelling, the one
+  // file whose name differs from it only in letter case.
+  std::string fileName;
+};
+
+// The first few of a number of names, for a line or a box: "a, b, c and 4
+// more". Holds no more names than it shows, however many are added.
+class SomeNames {
+ public:
+  void add(const std::string& name) {
+    if (first_.size() < kShown) first_.push_back(name);
+    ++count_;
+  }
+  std::size_t count() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Each name as `shown` makes it safe where it goes.
+  std::string text(std::string (*shown)(std::string_view) = nullptr) const;
+
+ private:
+  static constexpr std::size_t kShown = 3;
+  std::vector<std::string> first_;
+  std::size_t count_ = 0;
 };
 
 // The chosen path up to and including its last separator, or empty when it
@@ -72,8 +95,10 @@ struct FolderScan {
 };
 
 // Probes every catalogue name in `folder`, which `prefix` names, and records
-// each one present with its size, held open. Only a failing size query of a
-// file just found ends the scan.
+// each one present with its size, held open. A name with no file of its
+// spelling is looked for in every letter case among the names the folder
+// lists: the one file found so is taken, with a note; several end the scan
+// (kPathFileAccess). A failing size query of a file just found ends it too.
 Result<FolderScan> scanFolder(RunReporter& reporter, const Folder& folder,
                               const std::string& prefix, const std::string& source);
 

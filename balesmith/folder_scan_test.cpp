@@ -170,10 +170,7 @@ TEST(FolderScan, RecordsOnlyWhatIsPresentAndIgnoresOtherFiles) {
   folder.write("dash.fce", "dash");
   folder.write("car.fce", "");
   folder.write("picked.txt", "not a member");
-#ifndef _WIN32
-  // Whether the case of a name counts is the file system's matter; here it does.
-  folder.write("CARP.TXT", "wrong case");
-#endif
+  folder.write("carp.txt.bak", "not a member either");
   RecordingReporter reporter;
   std::vector<FoundMember> found = scan(prefixOf(folder), reporter);
   ASSERT_EQ(found.size(), 2u);
@@ -183,6 +180,69 @@ TEST(FolderScan, RecordsOnlyWhatIsPresentAndIgnoresOtherFiles) {
   EXPECT_EQ(found[1].size, 4u);
   EXPECT_TRUE(reporter.boxes.empty());
 }
+
+#ifndef _WIN32  // a folder that tells letter case apart
+// A catalogue name is found in any letter case, as the system the archives
+// come from finds it: a file of the catalogue's own spelling wins, else the
+// one file that differs from it only in letter case is taken, and several
+// such end the scan. Notes say which file was taken, and which left out.
+TEST(FolderScan, FindsACatalogueNameInAnyLetterCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // each holds its own name
+    std::string packedFrom;          // the file taken for carp.txt; empty: none
+    std::vector<std::string> notes;
+    std::string failure;  // the scan ends with it
+  };
+  const std::string p = "@/";  // stands for the folder's prefix
+  const Case cases[] = {
+      {"upper case alone", {"CARP.TXT"}, "CARP.TXT", {p + "CARP.TXT is taken as carp.txt"}, ""},
+      {"mixed case alone", {"Carp.Txt"}, "Carp.Txt", {p + "Carp.Txt is taken as carp.txt"}, ""},
+      {"the catalogue's spelling beside another",
+       {"carp.txt", "CARP.TXT"},
+       "carp.txt",
+       {"CARP.TXT left out: carp.txt is named as the catalogue names it"},
+       ""},
+      {"two other spellings",
+       {"CARP.TXT", "Carp.txt"},
+       "",
+       {},
+       "Error # 75 : Path/File access error: @/carp.txt (CARP.TXT and Carp.txt differ from it "
+       "only in letter case; name the one to pack carp.txt)"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    for (const std::string& file : c.files) folder.write(file, file);
+    std::string prefix = prefixOf(folder);
+    auto shown = [&](std::string text) {
+      for (std::size_t at; (at = text.find("@/")) != std::string::npos;)
+        text.replace(at, 2, prefix);
+      return text;
+    };
+    Result<Folder> opened = Folder::open(prefix);
+    ASSERT_TRUE(opened.ok());
+    RecordingReporter reporter;
+    Result<FolderScan> result = scanFolder(reporter, opened.value(), prefix, kSource);
+    if (!c.failure.empty()) {
+      ASSERT_FALSE(result.ok()) << c.what;
+      EXPECT_EQ(failureReport(result.failure()), shown(c.failure)) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << c.what << ": " << failureReport(result.failure());
+    ASSERT_EQ(result->found.size(), 1u) << c.what;
+    const FoundMember& member = result->found.front();
+    EXPECT_EQ(member.catalogueIndex, 1) << c.what;
+    EXPECT_EQ(member.fileName, c.packedFrom) << c.what;
+    EXPECT_EQ(member.path, prefix + c.packedFrom) << c.what;
+    EXPECT_EQ(member.size, c.packedFrom.size()) << c.what;
+    std::vector<std::string> notes;
+    notes.reserve(c.notes.size());
+    for (const std::string& note : c.notes) notes.push_back(shown(note));
+    EXPECT_EQ(reporter.notes, notes) << c.what;
+    EXPECT_TRUE(reporter.boxes.empty()) << c.what;
+  }
+}
+#endif
 
 TEST(FolderScan, AnEmptyPrefixLooksInTheCurrentFolder) {
   ScratchFolder folder;

@@ -20,12 +20,14 @@ enum class FailureNumber : int {
   kBadFileName = 52,
   kFileNotFound = 53,  // a missing file
   kDeviceIoError = 57,
+  kFileAlreadyExists = 58,  // a file that must not be replaced
   kDiskFull = 61,
   kPastEndOfFile = 62,
   kTooManyFiles = 67,
   kPermissionDenied = 70,
   kPathFileAccess = 75,
   kPathNotFound = 76,
+  kInvalidFileFormat = 321,  // a file that is not an archive at all
 };
 // The numbers are the project's one vocabulary of failures: named bare
 // throughout bale, while no plain int passes for one.
@@ -43,12 +45,14 @@ inline constexpr FailureKind kFailureTable[] = {
     {kBadFileName, "Bad file name or number"},
     {kFileNotFound, "File not found"},
     {kDeviceIoError, "Device I/O error"},
+    {kFileAlreadyExists, "File already exists"},
     {kDiskFull, "Disk full"},
     {kPastEndOfFile, "Input past end of file"},
     {kTooManyFiles, "Too many files"},
     {kPermissionDenied, "Permission denied"},
     {kPathFileAccess, "Path/File access error"},
     {kPathNotFound, "Path not found"},
+    {kInvalidFileFormat, "Invalid file format"},
 };
 
 constexpr int numberValue(FailureNumber number) {

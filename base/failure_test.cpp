@@ -19,12 +19,14 @@ TEST(Failure, EachNumberKeepsItsWords) {
       {kBadFileName, "Error # 52 : Bad file name or number"},
       {kFileNotFound, "Error # 53 : File not found"},
       {kDeviceIoError, "Error # 57 : Device I/O error"},
+      {kFileAlreadyExists, "Error # 58 : File already exists"},
       {kDiskFull, "Error # 61 : Disk full"},
       {kPastEndOfFile, "Error # 62 : Input past end of file"},
       {kTooManyFiles, "Error # 67 : Too many files"},
       {kPermissionDenied, "Error # 70 : Permission denied"},
       {kPathFileAccess, "Error # 75 : Path/File access error"},
       {kPathNotFound, "Error # 76 : Path not found"},
+      {kInvalidFileFormat, "Error # 321 : Invalid file format"},
   };
   for (const Case& c : cases) EXPECT_EQ(failureCode(makeFailure(c.number)), c.code);
   // A number added to the family has its words written here as well.

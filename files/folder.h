@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,11 @@ class Folder {
   // Whether `name` is there at all, whatever it leads to: a link that leads
   // nowhere is, a name with no entry is not.
   bool holdsEntry(const std::string& name) const;
+
+  // Hands `visit` each name the folder lists but "." and "..", read beneath
+  // the handle, in UTF-8 (a Windows name that has none is passed over). A
+  // folder that cannot be listed is the failure.
+  Status forEachName(const std::function<void(const std::string& name)>& visit) const;
 
   // The length of the regular file `name`, links followed.
   Result<std::uint64_t> fileSize(const std::string& name, const std::string& subject) const;

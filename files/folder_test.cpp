@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "testing/scratch_folder.h"
@@ -69,6 +70,24 @@ TEST_F(FolderTest, TheFolderOfAPathHoldsItsLastComponent) {
   Result<Folder> missing = Folder::openFolderOf(scratch / "nowhere/x.viv");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.failure().number, kPathNotFound);
+}
+
+// Every name once, in its own spelling, folders too; enough of them that
+// a listing takes more than one read of the system's.
+TEST_F(FolderTest, ListsEachNameItHoldsOnce) {
+  std::multiset<std::string> expected = {"sub", "CARP.TXT", "Dash.Fsh"};
+  scratch.write("box/CARP.TXT", "p");
+  scratch.write("box/Dash.Fsh", "f");
+  for (int i = 0; i < 1500; ++i) {
+    std::string name = "member-" + std::to_string(i) + "-with-a-longer-name.tga";
+    scratch.write("box/" + name, "");
+    expected.insert(name);
+  }
+  std::multiset<std::string> listed;
+  Status done =
+      scratch.open("box").forEachName([&](const std::string& name) { listed.insert(name); });
+  ASSERT_TRUE(done.ok()) << failureReport(done.failure());
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(FolderTest, EnteringMakesTheFolderCurrent) {

@@ -7,6 +7,7 @@
 // its own folder.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,12 +23,14 @@ struct ReplacementOptions {
   // Synced before it takes the name, and the folder after, because it
   // replaces a file the user made.
   bool durable = false;
-  // A replaced file hands on its owner and mode only where the run or the
-  // folder's owner owns it. Another user who may write the folder, and
-  // placed the file, may not read what the new bytes came from: the new
-  // file is the run's, as any new file of its own.
-  bool onlyOwnFilesHandOn = false;
+  // Readable by nobody who could not read the file it replaces, even one
+  // that hands nothing on.
+  bool noWiderThanWhatItReplaces = false;
 };
+
+// What a host keeps of a new file (how it was made, where its bytes came
+// from); its own type.
+struct ReplacementHostPart;
 
 class ReplacementFile {
  public:
@@ -43,20 +46,28 @@ class ReplacementFile {
 
   File& file() { return file_; }
 
+  // Nobody who may not read `source`, as it stands now, may read the new
+  // file: its bytes came from there.
+  Status readableOnlyByReadersOf(const File& source);
+
   // Gives the file its name. What the name held is judged as itself, a link
   // as a link: a folder or anything but a file or link there is
   // kPathFileAccess, the kept file too, a file the user may not write
   // kPermissionDenied. A replaced file's permission bits (never its
-  // set-user-ID, set-group-ID or sticky bits), and its owner and group
-  // where the run may set them, pass to the new one (see
-  // onlyOwnFilesHandOn). A durable file takes
-  // them before its sync, and its name after.
+  // set-user-ID, set-group-ID or sticky bits) and access control list, and
+  // its owner and group where the run may set them, pass to the new one,
+  // but only from a file of the run's or of the folder owner's: another
+  // user who may write the folder, and placed the file there, may not
+  // read what the new bytes came from, and the new file is the run's, as
+  // any new file of its own. A durable file takes them before its sync,
+  // and its name after.
   Status commit();
 
  private:
   ReplacementFile(const Folder& folder, std::string name, File file, std::string temporaryName,
                   int cleanupSlot, ReplacementOptions options);
-  // Whether the name holds anything; a file there hands its owner and mode on.
+  // Whether the name holds anything; a file there hands its owner and mode
+  // on. The new file is given the access it ends with either way.
   Result<bool> judgeWhatIsReplaced();
   // `judged`: what judgeWhatIsReplaced answered before, if it was asked.
   Status nameUnnamed(std::optional<bool> judged);
@@ -70,6 +81,7 @@ class ReplacementFile {
   std::string temporaryName_;  // empty while the file has no name
   int cleanupSlot_ = -1;       // where a signal handler finds the name
   ReplacementOptions options_;
+  std::shared_ptr<ReplacementHostPart> hostPart_;  // none where the host keeps nothing
   bool done_ = false;
 };
 
@@ -91,6 +103,7 @@ inline ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporaryName_(std::move(other.temporaryName_)),
       cleanupSlot_(other.cleanupSlot_),
       options_(other.options_),
+      hostPart_(std::move(other.hostPart_)),
       done_(other.done_) {
   other.temporaryName_.clear();
   other.cleanupSlot_ = -1;

@@ -34,14 +34,23 @@ class Desktop : public RunReporter {
   void reportFailure(const Failure& failure) final;
   void note(const std::string&) final {}
   void output(const std::string&) final {}
+  // In a box when the run was started with its path; after the dialog, the
+  // run ends as quietly as a cancelled pick.
+  void nothingDone(const std::string& text, const std::string& title) final;
+
+  // The run's source came from a launcher, not from the dialog.
+  void startedWithPath() { startedWithPath_ = true; }
 
  protected:
   // A modal box with a critical icon and one OK button, showing `text`
   // under `title`, held until it is closed. False when it could not be shown.
   virtual bool showBox(const std::string& text, const std::string& title) = 0;
+  // The same with the information icon.
+  virtual bool showInformation(const std::string& text, const std::string& title) = 0;
 
  private:
   std::optional<LineReporter> lines_;
+  bool startedWithPath_ = false;
 };
 
 }  // namespace bale

@@ -56,6 +56,7 @@ int runInvocation(const ProgramEntry& entry, const std::vector<std::string>& arg
           invocation.desktop || !host::linesReachUser()
               ? host::loadDesktop(entry.design, entry.command, &whyNot)
               : nullptr;
+      if (desktop) desktop->startedWithPath();
       LineReporter lines(entry.command);
       RunReporter& shown = desktop ? static_cast<RunReporter&>(*desktop) : lines;
       return finishRun(entry, shown, runOn(entry, pickSource(invocation.path, flagWord), shown));

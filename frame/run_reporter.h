@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/terminal_text.h"
 
 namespace bale {
 
@@ -28,10 +29,20 @@ class RunReporter {
   // A remark for a user at a terminal; a desktop run shows nothing.
   virtual void note(const std::string& text) = 0;
 
+  // The run did nothing useful and ends all the same; `text` says so, names
+  // in it as they are. A terminal gets it as a remark, safe for the
+  // terminal; a desktop run that a launcher started shows it in a box under
+  // `title`, as its user has no terminal to read.
+  virtual void nothingDone(const std::string& text, const std::string& title);
+
   // A line of the run's own output, on standard output, for a user at a
   // terminal who asked for it; a desktop run shows nothing. The run makes
   // the text safe for a terminal.
   virtual void output(const std::string& line) = 0;
 };
+
+inline void RunReporter::nothingDone(const std::string& text, const std::string&) {
+  note(terminalSafe(text));
+}
 
 }  // namespace bale

@@ -10,8 +10,10 @@ PACKAGES=(
   g++
   qt6-base-dev
   libgtest-dev
-  # the durability test reads the calls a run makes
+  # the durability test reads the calls a run makes; the readers tests set
+  # access control lists
   strace
+  acl
   # the file systems the tests mount: xfs, btrfs, NTFS and exFAT through
   # FUSE, with the tools that make their images
   xfsprogs

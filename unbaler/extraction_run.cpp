@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "archive/archive_kind.h"
 #include "archive/directory_reader.h"
 #include "archive/value_field.h"
 #include "base/terminal_text.h"
@@ -83,8 +84,9 @@ Status runExtraction(const SourcePick& pick, RunReporter& reporter,
   if (pick.name.empty()) return makeFailure(kPathFileAccess, pick.path);
 
   BALE_ASSIGN_OR_RETURN(File archive, folder.openFile(pick.name, pick.path));
-  BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, pick.path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t archiveSize, archive.size());
+  BALE_RETURN_IF_FAILED(checkArchiveKind(archive, archiveSize, pick.path));
+  BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, pick.path));
   // Entries may share their data, so a small archive could ask for any
   // number of copies; no archive holds more than a value field counts.
   if (std::uint64_t claimed = directory.claimedDataSize(); claimed > kMaxFieldValue) {

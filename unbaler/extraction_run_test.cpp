@@ -126,12 +126,13 @@ TEST_F(ExtractionRun, ExtractsAnyNumberOfMembers) {
 }
 
 TEST_F(ExtractionRun, TrustsTheEntriesWhereverTheyPoint) {
-  // Wrong magic and sizes; data out of order, inside the directory, and
-  // overlapping; a member of 0 bytes; a repeated name written over.
+  // Another magic, a non-zero byte 0 and a wrong header size; data out of
+  // order, inside the directory, and overlapping; a member of 0 bytes; a
+  // repeated name written over.
   std::string directory = entryBytes(0, 4, "magic.bin") + entryBytes(100, 3, "late.bin") +
                           entryBytes(110, 12, "overlap.bin") + entryBytes(5, 0, "empty.bin") +
                           entryBytes(115, 2, "late.bin");
-  std::string bytes = "JUNK" + valueField(1, '\x07') + valueField(5) + valueField(3) + directory;
+  std::string bytes = "JUNK" + valueField(130, '\x07') + valueField(5) + valueField(3) + directory;
   ASSERT_EQ(bytes.size(), 106u);
   for (char c = 'a'; c <= 'x'; ++c) bytes += c;
   ASSERT_TRUE(extract(bytes).ok());

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "archive/archive_check.h"
+#include "archive/archive_kind.h"
 #include "archive/directory_reader.h"
 #include "base/terminal_text.h"
 #include "files/file.h"
@@ -15,8 +16,9 @@ namespace bale {
 
 Status listArchive(const std::string& path, std::ostream& out, RunReporter& reporter) {
   BALE_ASSIGN_OR_RETURN(File archive, File::openForReading(path));
-  BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
   BALE_ASSIGN_OR_RETURN(std::uint64_t size, archive.size());
+  BALE_RETURN_IF_FAILED(checkArchiveKind(archive, size, path));
+  BALE_ASSIGN_OR_RETURN(DirectoryReader directory, DirectoryReader::check(archive, path));
   // Warnings go out as they are found: a hostile directory could hold one
   // for each of its millions of entries.
   ArchiveCheck check(directory.header(), directory.directoryEnd(), size,

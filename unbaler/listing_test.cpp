@@ -43,14 +43,13 @@ TEST(Listing, PrintsOffsetSizeAndNameOfEachEntryAndWritesNothing) {
 TEST(Listing, WarnsWhereTheArchiveBreaksItsRulesButStillLists) {
   testing::ScratchFolder folder;
   std::string bytes =
-      "BIGX" + valueField(999) + valueField(1) + valueField(16) + entryBytes(3, 2, "a.bin") + "zz";
+      "BIGX" + valueField(32) + valueField(1) + valueField(16) + entryBytes(3, 2, "a.bin") + "zz";
   folder.write("odd.viv", bytes);
   Listing listing = list(folder / "odd.viv");
   EXPECT_TRUE(listing.status.ok());
   EXPECT_EQ(listing.out, "       3        2 a.bin\n");
   EXPECT_EQ(listing.notes, (std::vector<std::string>{
                                "warning: the magic is not \"BIGF\"",
-                               "warning: the total size 999 differs from the file's length 32",
                                "warning: the header size 16 differs from the directory's end 30",
                                "warning: entry 1 begins at 3, not right after the one before (30)",
                                "warning: entry 1 begins inside the directory",
@@ -87,21 +86,23 @@ TEST(Listing, WarnsOfEveryMemberARunWouldStopAt) {
 TEST(Listing, EndsInAFailureWithItsNumberAndFile) {
   testing::ScratchFolder folder;
   folder.write("short.viv", "BIGF");
+  folder.write("text.viv", "made-up notes, no archive");
   struct Case {
     std::string path;
     FailureNumber number;
-    bool systemSaid;  // the host's own words come with it
+    bool said;  // words of its own come with it
   };
   const Case cases[] = {
       {folder / "short.viv", kPastEndOfFile, false},
       {folder / "none.viv", kFileNotFound, true},
+      {folder / "text.viv", kInvalidFileFormat, true},
   };
   for (const Case& c : cases) {
     Listing listing = list(c.path);
     ASSERT_FALSE(listing.status.ok()) << c.path;
     EXPECT_EQ(listing.status.failure().number, c.number);
     EXPECT_EQ(listing.status.failure().subject, c.path);
-    EXPECT_EQ(listing.status.failure().systemMessage.empty(), !c.systemSaid);
+    EXPECT_EQ(listing.status.failure().systemMessage.empty(), !c.said);
     EXPECT_EQ(listing.out, "");
   }
 }

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "testing/linux/child_process.h"
+#include "testing/linux/system_users.h"
 #endif
 
 #include <algorithm>
@@ -15,6 +19,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "testing/run_program.h"
 #include "testing/scratch_folder.h"
@@ -124,6 +130,92 @@ TEST(UnbalerProgram, ListsWithoutWriting) {
     EXPECT_EQ(run.out, "      49      100 carp.txt\n     149     2000 car.fce\n");
   }
   EXPECT_EQ(folder.list(), std::vector<std::string>{"car.viv"});
+}
+
+// A tar file of one member, as tar writes it: a 512-byte header (name,
+// octal fields, checksum, the ustar magic), the data padded to 512 bytes,
+// and two blocks of zeros.
+std::string tarBytes(const std::string& name, const std::string& data) {
+  std::string header(512, '\0');
+  auto field = [&](std::size_t at, const std::string& text) {
+    header.replace(at, text.size(), text);
+  };
+  auto octal = [](std::size_t value, int width) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*zo", width - 1, value);
+    return std::string(digits);
+  };
+  field(0, name);
+  field(100, octal(0644, 8));
+  field(108, octal(0, 8));
+  field(116, octal(0, 8));
+  field(124, octal(data.size(), 12));
+  field(136, octal(0, 12));
+  field(148, std::string(8, ' '));
+  field(156, "0");
+  field(257, std::string("ustar\0"
+                         "00",
+                         8));
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  field(148, octal(sum, 7));
+  std::string padded = data + std::string((512 - data.size() % 512) % 512, '\0');
+  return header + padded + std::string(1024, '\0');
+}
+
+// A picture of one grey pixel.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+    "\x01\x08\x00\x00\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\xa8\x07"
+    "\x00\x00\x81\x00\x80\xd3\x94\x53\x4a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    67);
+
+// A file of another kind named .viv is no archive: the run and --list say
+// so and write nothing. Another producer's archive, its magic its own but
+// its total size true, is taken as ever.
+TEST(UnbalerProgram, AFileThatIsNoArchiveIsRefusedBeforeAnythingIsWritten) {
+  std::string program;
+  {
+    std::ifstream in(kUnbaler, std::ios::binary);
+    program.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(program.size(), 1000u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a program", program},
+      {"a tar file", tarBytes("carp.txt", "made-up text")},
+      {"a picture", kPng},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("wrong.viv", c.bytes);
+    const std::string line =
+        "unbaler: Error # 321 : Invalid file format: " + shownPath(folder / "wrong.viv") +
+        " (not a BIGF archive)\n";
+    ProgramRun run = runProgram(kUnbaler, {folder / "wrong.viv"}, headless());
+    EXPECT_EQ(run.exitStatus, 1) << c.what;
+    EXPECT_EQ(run.err, line) << c.what;
+    ProgramRun list = runProgram(kUnbaler, {"--list", folder / "wrong.viv"}, headless());
+    EXPECT_EQ(list.exitStatus, 1) << c.what;
+    EXPECT_EQ(list.out, "") << c.what;
+    EXPECT_EQ(list.err, line) << c.what;
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"wrong.viv"}) << c.what;
+  }
+
+  ScratchFolder folder;
+  std::string other = testing::archiveBytes({{"carp.txt", "made-up text"}});
+  other.replace(0, 4, "BIG4");
+  folder.write("other.viv", other);
+  ProgramRun list = runProgram(kUnbaler, {"--list", folder / "other.viv"}, headless());
+  EXPECT_EQ(list.exitStatus, 0) << list.err;
+  EXPECT_EQ(list.out, "      33       12 carp.txt\n");
+  EXPECT_EQ(list.err, "unbaler: warning: the magic is not \"BIGF\"\n");
+  ProgramRun run = runProgram(kUnbaler, {folder / "other.viv"}, headless());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.read("carp.txt"), "made-up text");
 }
 
 // -v names each member on stdout once its file is written, escaped as
@@ -430,6 +522,136 @@ TEST(UnbalerProgram, APathThroughALinkAndUpIsTakenAsTheKernelTakesIt) {
   EXPECT_EQ(folder.read("elsewhere/there.txt"), "from elsewhere");
   EXPECT_FALSE(folder.exists("here.txt"));
   EXPECT_FALSE(folder.exists("there.txt"));
+}
+
+// A root process waits with its current directory in a folder behind one
+// of mode 0700, beside an archive that anyone who got there could read. A
+// co-writer, who cannot get there, links an archive name into that
+// process's /proc/PID/cwd, in their own folder and in root's of mode 1777:
+// root's run takes nothing apart through it.
+TEST(UnbalerProgram, NoArchiveIsReadThroughAnotherProcesssFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users";
+  testing::SystemUsers users(1);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t coWriter = users.user(0);
+  const std::tuple<const char*, uid_t, mode_t> folders[] = {
+      {"the co-writer's own, 0755", coWriter, 0755}, {"root's, 1777", 0, 01777}};
+  for (const auto& [what, folderOwner, folderMode] : folders) {
+    SCOPED_TRACE(what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    std::filesystem::create_directories(scratch.path() / "private/inner");
+    ::chmod((scratch / "private").c_str(), 0700);
+    scratch.write("private/inner/secret.viv", testing::archiveBytes({{"notes.txt", "root's"}}));
+    ::chmod((scratch / "private/inner/secret.viv").c_str(), 0644);
+    testing::WaitingProcess root(scratch / "private/inner");
+    ASSERT_GT(root.pid(), 0);
+    const std::string cars = scratch / "cars";
+    std::filesystem::create_directory(cars);
+    ASSERT_EQ(::chown(cars.c_str(), folderOwner, users.group()), 0);
+    ASSERT_EQ(::chmod(cars.c_str(), folderMode), 0);
+    const std::string secret = root.throughCwd("secret.viv");
+    ASSERT_EQ(testing::asUser(coWriter, users.group(),
+                              [&] { return ::symlink(secret.c_str(), (cars + "/a.viv").c_str()); }),
+              0);
+
+    ProgramRun run = runProgram(kUnbaler, {cars + "/a.viv"}, headless());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err.rfind("unbaler: Error # 70 : Permission denied: " + cars + "/a.viv", 0), 0u)
+        << run.err;
+    EXPECT_EQ(scratch.list("cars"), std::vector<std::string>{"a.viv"});
+  }
+}
+
+// A run replaces files of the members' names. Only a file of the run's or
+// of the folder owner's hands on its owner and mode: a co-writer who placed
+// a file there under a member's name, and may not read the archive, gets
+// no file of theirs with its bytes, nor one that others may read where the
+// run's own new files are private (umask 077).
+TEST(UnbalerProgram, AReplacedFileHandsOnItsOwnerAndModeOnlyFromTheRunnerOrTheFolderOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users";
+  testing::SystemUsers users(2);
+  if (!users.made()) GTEST_SKIP() << "the system made no users (useradd)";
+  const uid_t coWriter = users.user(0);
+  const uid_t owner = users.user(1);
+  const gid_t share = users.group();
+  struct Placed {
+    const char* name;
+    uid_t by;
+    mode_t mode;
+    bool handsOn;
+  };
+  struct Case {
+    const char* what;
+    uid_t runner;
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    std::vector<Placed> placed;
+  };
+  const Case cases[] = {
+      {"root in root's 1777 folder",
+       0,
+       0,
+       0,
+       01777,
+       {{"key.txt", coWriter, 0644, false}, {"notes.txt", coWriter, 0666, false}}},
+      {"a user in their own 2775 folder",
+       owner,
+       owner,
+       share,
+       02775,
+       {{"diary.txt", coWriter, 0666, false}, {"mine.txt", owner, 0640, true}}},
+      {"root in a user's 2775 folder",
+       0,
+       owner,
+       share,
+       02775,
+       {{"diary.txt", coWriter, 0666, false}, {"mine.txt", owner, 0640, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ::chmod(scratch.path().c_str(), 0755);
+    const std::string cars = scratch / "cars";
+    std::filesystem::create_directory(cars);
+    ASSERT_EQ(::chown(cars.c_str(), c.folderOwner, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    std::vector<testing::TestMember> members;
+    for (const Placed& p : c.placed) {
+      members.push_back({p.name, std::string("the runner's ") + p.name});
+      const std::string path = cars + "/" + p.name;
+      testing::writeFile(path, "placed");
+      ASSERT_EQ(::chown(path.c_str(), p.by, share), 0);
+      ASSERT_EQ(::chmod(path.c_str(), p.mode), 0);
+    }
+    const std::string archive = cars + "/car.viv";
+    testing::writeFile(archive, testing::archiveBytes(members));
+    ASSERT_EQ(::chown(archive.c_str(), c.runner, share), 0);
+    ASSERT_EQ(::chmod(archive.c_str(), 0600), 0);
+    auto unbale = [&] {
+      ::umask(077);
+      return runProgram(kUnbaler, {archive}, headless()).exitStatus;
+    };
+    EXPECT_EQ(c.runner == 0 ? testing::inChild(unbale) : testing::asUser(c.runner, share, unbale),
+              0);
+    for (const Placed& p : c.placed) {
+      SCOPED_TRACE(p.name);
+      const std::string path = cars + "/" + p.name;
+      EXPECT_EQ(testing::readFile(path), std::string("the runner's ") + p.name);
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, p.handsOn ? p.by : c.runner);
+      EXPECT_EQ(info.st_mode & 07777, p.handsOn ? p.mode : 0600);
+      if (p.handsOn) continue;
+      EXPECT_EQ(testing::asUser(coWriter, share,
+                                [&] {
+                                  int fd = ::open(path.c_str(), O_RDONLY);
+                                  return fd < 0 ? 0 : 1;
+                                }),
+                0);
+    }
+  }
 }
 
 // Root extracts over its own set-uid and set-gid programs: the new contents

@@ -129,4 +129,36 @@ listed=$("$bin/unbaler" --list "$scratch/members/car.viv" | awk '{ print $3 }' |
 [ "$listed" = "carp.txt dash.fce uk.tga " ] || fail "balesmith's car.viv holds: $listed"
 expect_empty "$start" "balesmith wrote into the folder it was started from"
 
+# balesmith picked beside an old car.viv whose other members lie in no file
+# (the user forgot to take it apart): refused in a box, the archive kept.
+mkdir "$scratch/forgot"
+make_archive "$scratch/forgot/car.viv" "${members[@]}"
+cp "$scratch/forgot/car.viv" "$scratch/forgot.viv"
+echo "edited text" >"$scratch/forgot/carp.txt"
+launch "$start" "$bin/balesmith"
+pick "$scratch/forgot/carp.txt"
+dismiss Balesmith balesmith-would-lose-members-box
+finish 1
+cmp -s "$scratch/forgot/car.viv" "$scratch/forgot.viv" || fail "the old car.viv was replaced"
+[ "$(ls "$scratch/forgot" | tr '\n' ' ')" = "car.viv carp.txt " ] \
+  || fail "balesmith wrote beside the old car.viv: $(ls "$scratch/forgot")"
+
+# Given a folder with no catalogue file by a launcher, balesmith says so in
+# a box rather than nowhere.
+mkdir "$scratch/no-members"
+echo "made-up notes" >"$scratch/no-members/readme.txt"
+launch "$start" "$bin/balesmith" --desktop "$scratch/no-members"
+dismiss Balesmith balesmith-nothing-found-box
+finish 0
+[ ! -e "$scratch/no-members/car.viv" ] || fail "balesmith wrote an archive of nothing"
+
+# A file of another kind picked in unbaler's dialog fails in a box.
+mkdir "$scratch/not-archive"
+printf 'made-up notes, not an archive\n' >"$scratch/not-archive/notes.viv"
+launch "$start" "$bin/unbaler"
+pick "$scratch/not-archive/notes.viv"
+dismiss Unbaler unbaler-not-an-archive-box
+finish 1
+[ "$(ls "$scratch/not-archive")" = notes.viv ] || fail "unbaler wrote beside a file of another kind"
+
 echo "dialogs, boxes and the desktop entry behaved; screenshots in $shots"

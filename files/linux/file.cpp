@@ -1,9 +1,13 @@
 #include "files/file.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
+
+#include <atomic>
 
 #include "files/host.h"
 #include "files/linux/descriptors.h"
@@ -11,11 +15,46 @@
 
 namespace bale {
 
+namespace {
+
+// Kernels before 5.6 have no openat2; their lookups are walked again by
+// hand (judgeLinks), which refuses every link of /proc's.
+std::atomic<bool> noOpenat2{false};
+
+}  // namespace
+
+int openWithoutMagicLinks(int folder, const char* name, int flags) {
+  if (!noOpenat2.load()) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno != ENOSYS) return -1;
+      noOpenat2.store(true);
+      break;
+    }
+    if (!noOpenat2.load()) return -1;
+  }
+  return ::openat(folder, name, flags);
+}
+
 Result<File> openForReadingIn(int folder, const std::string& name, const std::string& subject) {
   if (name.empty()) return makeFailure(kBadFileName, subject);
   // Non-blocking so that a pipe named like a member cannot hang the run.
-  int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failureOfLookup(errno, folder, name, subject);
+  int fd = openWithoutMagicLinks(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    // A way that leads somewhere, though not without a magic link; a loop
+    // of links leads nowhere.
+    struct stat info {};
+    if (error == ELOOP && ::fstatat(folder, name.c_str(), &info, 0) == 0) {
+      return makeFailure(kPermissionDenied, subject, "a link into a process's files in /proc");
+    }
+    return failureOfLookup(error, folder, name, subject);
+  }
   File file = File::adopt(fd, subject);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return failureFromErrno(errno, subject);

@@ -177,6 +177,32 @@ bool Folder::holdsEntry(const std::string& name) const {
          ::fstatat(descriptorOf(handle_.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+Status Folder::forEachName(const std::function<void(const std::string& name)>& visit) const {
+  const std::string subject = path_.empty() ? "." : path_;
+  int listing = ::openat(descriptorOf(handle_.get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return failureFromErrno(errno, subject);
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    int error = errno;
+    ::close(listing);
+    return failureFromErrno(error, subject);
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(entries);
+    if (!entry) {
+      error = errno;
+      break;
+    }
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(std::string(name));
+  }
+  ::closedir(entries);
+  if (error != 0) return failureFromErrno(error, subject);
+  return {};
+}
+
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
   int folder = descriptorOf(handle_.get());
   struct stat info {};

@@ -1,6 +1,7 @@
 // What the Linux host keeps of a folder it holds, beside the calls every
 // host answers: what it learns of the folder's names (folder_names.h) and
-// whose rights its files are read with (Folder::readAsItsOwner).
+// whose rights its files are read with (Folder::readAsItsOwner), and what a
+// new file gets there.
 #pragma once
 
 #include <memory>
@@ -12,11 +13,13 @@
 namespace bale {
 
 struct FolderNames;
+struct NewFileAccess;
 struct OwnerRights;
 
 struct FolderHostPart {
   std::shared_ptr<FolderNames> names;
-  std::shared_ptr<const OwnerRights> owner;  // none: the run's own rights
+  std::shared_ptr<const OwnerRights> owner;       // none: the run's own rights
+  std::shared_ptr<const NewFileAccess> newFiles;  // asked when first needed
 };
 
 // The folder's part, made when first asked for.

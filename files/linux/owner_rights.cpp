@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +32,10 @@ constexpr uid_t kRoot = 0;
 
 std::optional<OwnerRights> OwnerRights::of(uid_t user) {
   if (user == ::geteuid() || user == kRoot) return std::nullopt;
+  return listed(user);
+}
+
+OwnerRights OwnerRights::listed(uid_t user) {
   OwnerRights rights{user, kNoGroup, {}};
   std::vector<char> buffer(16384);
   passwd entry{};
@@ -51,26 +57,58 @@ std::optional<OwnerRights> OwnerRights::of(uid_t user) {
   return rights;
 }
 
-// The groups, then the group, then the user: each step needs the
-// privileges the next one drops. The group list is set for this thread
-// alone, as the file-system ids are.
+namespace {
+
+// The calling thread's capabilities, as the kernel keeps them per thread.
+bool capabilities(std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>& data) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return ::syscall(SYS_capget, &header, data.data()) == 0;
+}
+
+bool setCapabilities(const std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>& data) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return ::syscall(SYS_capset, &header, data.data()) == 0;
+}
+
+}  // namespace
+
+// The groups, then the group, then the user, then the capabilities: each
+// step needs the privileges the next one drops. The group list and the
+// capabilities are set for this thread alone, as the file-system ids are.
+// Changing the file-system user drops only the capabilities over files;
+// the others (CAP_SYS_PTRACE opens another process's /proc/PID/cwd) are
+// dropped by hand, from the effective set only, so that they come back.
 AsOwner::AsOwner(const OwnerRights& rights) {
   hold_.emplace();
   int count = ::getgroups(0, nullptr);
   if (count < 0) return;
   savedGroups_.resize(static_cast<std::size_t>(count));
   if (::getgroups(count, savedGroups_.data()) != count) return;
+  if (!capabilities(savedCapabilities_)) return;
   if (::syscall(SYS_setgroups, rights.groups.size(), rights.groups.data()) != 0) return;
   groupsSet_ = true;
   savedGid_ = static_cast<gid_t>(::setfsgid(rights.gid));
   savedUid_ = static_cast<uid_t>(::setfsuid(rights.uid));
   idsSet_ = true;
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> none = savedCapabilities_;
+  for (__user_cap_data_struct& word : none) word.effective = 0;
+  if (!setCapabilities(none)) return;
+  capabilitiesDropped_ = true;
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> now{};
+  bool noneLeft = capabilities(now) && std::all_of(now.begin(), now.end(), [](const auto& word) {
+                    return word.effective == 0;
+                  });
   // An id that is no id asks without changing anything.
-  taken_ = static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) == rights.gid &&
+  taken_ = noneLeft && static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) == rights.gid &&
            static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) == rights.uid;
 }
 
 void AsOwner::giveBack() {
+  // The capabilities first: setting the groups back needs CAP_SETGID.
+  if (capabilitiesDropped_) {
+    setCapabilities(savedCapabilities_);
+    capabilitiesDropped_ = false;
+  }
   if (idsSet_) {
     ::setfsuid(savedUid_);
     ::setfsgid(savedGid_);
@@ -122,10 +160,18 @@ void putInFront(std::deque<std::string>& parts, const std::string& path) {
   parts.insert(parts.begin(), split.begin(), split.end());
 }
 
+// Whether a link lies in /proc, where a process's fd/N, cwd, root and exe
+// lead where that process's rights reached: no way is followed through one.
+bool liesInProc(int link) {
+  struct statfs info {};
+  return ::fstatfs(link, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
 // The way the kernel takes from `folder` through `name`, one component at a
 // time, every link read and followed by hand; none where it cannot be told.
+// `throughProc`: a link of /proc's was in the way.
 std::optional<FileIdentity> walk(int folder, const std::string& name,
-                                 std::vector<LinkOnTheWay>& links) {
+                                 std::vector<LinkOnTheWay>& links, bool& throughProc) {
   constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
   OwnedHandle current(name.starts_with('/') ? ::open("/", kLookFlags | O_DIRECTORY)
                                             : ::fcntl(folder, F_DUPFD_CLOEXEC, 0));
@@ -143,6 +189,10 @@ std::optional<FileIdentity> walk(int folder, const std::string& name,
     if (!S_ISLNK(info.st_mode)) {
       current = std::move(next);
       continue;
+    }
+    if (liesInProc(fdOf(next))) {
+      throughProc = true;
+      return std::nullopt;
     }
     ssize_t length = ::readlinkat(fdOf(next), "", target.data(), target.size());
     if (++followed > kMostLinks || length <= 0 || length >= static_cast<ssize_t>(target.size())) {
@@ -169,7 +219,9 @@ LinksFollowed judgeLinks(int folder, const std::string& name, const FileIdentity
     return identityOf(entry) == reached ? LinksFollowed::kAsPlaced : LinksFollowed::kMoved;
   }
   std::vector<LinkOnTheWay> links;
-  std::optional<FileIdentity> end = walk(folder, name, links);
+  bool throughProc = false;
+  std::optional<FileIdentity> end = walk(folder, name, links, throughProc);
+  if (throughProc) return LinksFollowed::kRefused;
   if (!end || *end != reached) return LinksFollowed::kMoved;
   std::optional<uid_t> folderOwner;
   for (const LinkOnTheWay& link : links) {
@@ -183,8 +235,8 @@ LinksFollowed judgeLinks(int folder, const std::string& name, const FileIdentity
     if (link.owner == *folderOwner) continue;
     AsOwner owner(*rights);
     if (!owner.taken() || !link.folder.open()) return LinksFollowed::kRefused;
-    OwnedHandle followed(::openat(fdOf(link.folder), link.rest.c_str(),
-                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    OwnedHandle followed(openWithoutMagicLinks(fdOf(link.folder), link.rest.c_str(),
+                                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     owner.giveBack();
     struct stat info {};
     if (!followed.open()) return LinksFollowed::kRefused;

@@ -3,9 +3,11 @@
 // could not read, through a link they placed there.
 #pragma once
 
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,11 +26,17 @@ struct OwnerRights {
   // rights gives that user nothing more: the run is that user, or the user
   // is root, who reads everything.
   static std::optional<OwnerRights> of(uid_t user);
+  // The rights of `user` as the system lists them: no group of anybody's
+  // for a user it does not list.
+  static OwnerRights listed(uid_t user);
 };
 
 // The owner's rights taken by this thread for file lookups, where the
-// process may take them (root may), and given back at the end of its scope.
-// Signals are held meanwhile, so that no handler acts with them.
+// process may take them (root may), and given back at the end of its scope:
+// the owner's file-system ids and groups and none of the run's capabilities,
+// so that nothing of root's (reading another process's /proc entries, say)
+// comes with them. Signals are held meanwhile, so that no handler acts with
+// them.
 class AsOwner {
  public:
   explicit AsOwner(const OwnerRights& rights);
@@ -43,8 +51,10 @@ class AsOwner {
  private:
   std::optional<SignalHold> hold_;
   std::vector<gid_t> savedGroups_;
+  std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> savedCapabilities_{};
   bool groupsSet_ = false;
   bool idsSet_ = false;
+  bool capabilitiesDropped_ = false;
   bool taken_ = false;
   uid_t savedUid_ = 0;
   gid_t savedGid_ = 0;
@@ -68,7 +78,7 @@ enum class LinksFollowed {
 // there through links each of whose owners could follow it from where it
 // lies, as the kernel's protected_symlinks thinks of a link: as much as its
 // owner may read. A link of the run's, of the folder owner's or of root's
-// asks nothing more.
+// asks nothing more; a link of /proc's on the way is refused, whoever's.
 LinksFollowed judgeLinks(int folder, const std::string& name, const FileIdentity& reached);
 
 }  // namespace bale

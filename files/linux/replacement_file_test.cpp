@@ -115,22 +115,36 @@ TEST_P(LinuxReplacementTest, ALinkNamedLikeTheOutputIsReplacedItself) {
   EXPECT_FALSE(elsewhere.exists("missing"));
 }
 
-// A replaced file hands on its permission bits, and its owner and group
-// where the run may set them: a private file stays private. Set-id and
-// sticky bits were given to the old contents, never to new ones.
-TEST_P(LinuxReplacementTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
+// A replaced file of the run's or of the folder owner's hands on its
+// permission bits, and its owner and group where the run may set them: a
+// private file stays private. Set-id and sticky bits were given to the old
+// contents, never to new ones. A file of anyone else's, who may write the
+// folder and placed it there, hands nothing on: the new file is the run's,
+// as any new file of its own, whatever program or option makes it.
+TEST_P(LinuxReplacementTest, AReplacedFileOfTheRunsOrTheFolderOwnersKeepsItsBitsAndOwner) {
+  constexpr uid_t kFolderOwner = 4321;
+  constexpr uid_t kCoWriter = 4325;
   struct Case {
     const char* name;
     mode_t mode;
     uid_t owner;
     gid_t group;
-    mode_t expected;
+    bool handsOn;
+    mode_t expected;  // where it hands on
   };
   const Case cases[] = {
-      {"private.viv", 0640, 4321, 4322, 0640}, {"set-uid", 04755, 0, 0, 0755},
-      {"set-gid", 02755, 0, 4322, 0755},       {"all-bits", 07777, 4321, 4322, 0777},
-      {"sticky", 01644, 4321, 0, 0644},
+      {"private.viv", 0640, kFolderOwner, 4322, true, 0640},
+      {"set-uid", 04755, 0, 0, true, 0755},
+      {"set-gid", 02755, 0, 4322, true, 0755},
+      {"all-bits", 07777, kFolderOwner, 4322, true, 0777},
+      {"sticky", 01644, kFolderOwner, 0, true, 0644},
+      {"a co-writer's", 0666, kCoWriter, 4322, false, 0},
+      {"a co-writer's private", 0600, kCoWriter, 0, false, 0},
   };
+  ASSERT_EQ(::chown(scratch.path().c_str(), kFolderOwner, 0), 0);
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
   Folder folder = scratch.open();
   for (bool durable : {false, true}) {
     for (const Case& c : cases) {
@@ -145,9 +159,9 @@ TEST_P(LinuxReplacementTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
       ASSERT_TRUE(out->commit().ok());
       struct stat info {};
       ASSERT_EQ(::stat((scratch / c.name).c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, c.expected);
-      EXPECT_EQ(info.st_uid, c.owner);
-      EXPECT_EQ(info.st_gid, c.group);
+      EXPECT_EQ(info.st_mode & 07777, c.handsOn ? c.expected : 0666 & ~mask);
+      EXPECT_EQ(info.st_uid, c.handsOn ? c.owner : ::geteuid());
+      EXPECT_EQ(info.st_gid, c.handsOn ? c.group : ::getegid());
       EXPECT_EQ(scratch.read(c.name), "new");
     }
   }

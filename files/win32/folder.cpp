@@ -146,6 +146,32 @@ bool Folder::holdsEntry(const std::string& name) const {
   return wide.ok() && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+Status Folder::forEachName(const std::function<void(const std::string& name)>& visit) const {
+  const std::string subject = path_.empty() ? "." : path_;
+  // Aligned as the entries the system writes into it.
+  std::vector<std::uint64_t> buffer(8 * 1024);
+  FILE_INFO_BY_HANDLE_CLASS next = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!::GetFileInformationByHandleEx(win32Handle(handle()), next, buffer.data(),
+                                        static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_NO_MORE_FILES) return {};
+      return failureFromWin32(error, subject);
+    }
+    next = FileIdBothDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+      std::wstring_view wide(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (wide != L"." && wide != L"..") {
+        if (std::optional<std::string> name = narrow(wide)) visit(*name);
+      }
+      if (entry->NextEntryOffset == 0) break;
+      bytes += entry->NextEntryOffset;
+    }
+  }
+}
+
 Result<std::uint64_t> Folder::fileSize(const std::string& name, const std::string& subject) const {
   BALE_ASSIGN_OR_RETURN(std::wstring wide, widePath(path_ + name, subject));
   WIN32_FILE_ATTRIBUTE_DATA data{};

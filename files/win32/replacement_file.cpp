@@ -326,6 +326,13 @@ Result<ReplacementFile> ReplacementFile::create(const Folder& folder, const std:
   return makeFailure(kPathFileAccess, subject);
 }
 
+// The new file takes the protection its folder gives new files, and what a
+// replaced file of the user's hands on; the members' own protection is not
+// weighed here yet.
+Status ReplacementFile::readableOnlyByReadersOf(const File& /*source*/) {
+  return {};
+}
+
 // Still marked for deletion: closing removes it.
 void ReplacementFile::discard() {
   if (done_) return;

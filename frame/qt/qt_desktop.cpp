@@ -11,6 +11,16 @@ int applicationArgc = 1;
 char applicationName[] = "baletools";
 char* applicationArgv[] = {applicationName, nullptr};
 
+void showModal(QMessageBox::Icon icon, const char* objectName, const std::string& text,
+               const std::string& title) {
+  QMessageBox box(icon, QString::fromLocal8Bit(title), QString(), QMessageBox::Ok);
+  box.setObjectName(objectName);
+  // The text holds names from outside; markup in them is shown, not rendered.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromLocal8Bit(text));
+  box.exec();
+}
+
 }  // namespace
 
 QtDesktop::QtDesktop(const ProgramDesign& design) {
@@ -40,12 +50,12 @@ void QtDesktop::pumpEvents() {
 }
 
 bool QtDesktop::showBox(const std::string& text, const std::string& title) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title), QString(), QMessageBox::Ok);
-  box.setObjectName("errorBox");
-  // The text holds names from outside; markup in them is shown, not rendered.
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromLocal8Bit(text));
-  box.exec();
+  showModal(QMessageBox::Critical, "errorBox", text, title);
+  return true;
+}
+
+bool QtDesktop::showInformation(const std::string& text, const std::string& title) {
+  showModal(QMessageBox::Information, "informationBox", text, title);
   return true;
 }
 

@@ -24,6 +24,7 @@ class QtDesktop : public Desktop {
  protected:
   // Always shown: the loader found a display for it, or it draws off screen.
   bool showBox(const std::string& text, const std::string& title) override;
+  bool showInformation(const std::string& text, const std::string& title) override;
 
  private:
   std::unique_ptr<QApplication> application_;

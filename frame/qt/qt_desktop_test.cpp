@@ -368,6 +368,26 @@ TEST(QtBoxTest, ReportFailureShowsTheReportUnderTheSource) {
   EXPECT_EQ(seen.text.toStdString(), failureReport(failure));
 }
 
+// After the dialog a run that did nothing ends as quietly as a cancelled
+// pick; started by a launcher with its path, it says so in a box.
+TEST(QtBoxTest, NothingDoneIsAnInformationBoxOnlyForARunGivenItsPath) {
+  const std::string text = "no catalogue member in /tmp/<b>cars</b>\n/; no archive written";
+  QtDesktop afterTheDialog(kBalesmith);
+  BoxSeen seen = closeNextBox([&] { afterTheDialog.nothingDone(text, "Balesmith"); });
+  EXPECT_FALSE(seen.seen);
+
+  QtDesktop givenAPath(kBalesmith);
+  givenAPath.startedWithPath();
+  seen = closeNextBox([&] { givenAPath.nothingDone(text, "Balesmith"); });
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.icon, QMessageBox::Information);
+  EXPECT_EQ(seen.buttons, std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
+  EXPECT_EQ(seen.title, "Balesmith");
+  EXPECT_EQ(seen.textFormat, Qt::PlainText);
+  EXPECT_EQ(seen.text, q(text));
+  EXPECT_EQ(seen.objectName, "informationBox");
+}
+
 TEST(QtBoxTest, NamesFromOutsideAreShownAsPlainText) {
   const std::string names[] = {
       "<h1>All 34 members extracted</h1>",

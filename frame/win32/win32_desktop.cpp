@@ -121,4 +121,9 @@ bool Win32Desktop::showBox(const std::string& text, const std::string& title) {
                        MB_OK | MB_ICONHAND) > 0;
 }
 
+bool Win32Desktop::showInformation(const std::string& text, const std::string& title) {
+  return ::MessageBoxW(form_, windowText(text).c_str(), windowText(title).c_str(),
+                       MB_OK | MB_ICONINFORMATION) > 0;
+}
+
 }  // namespace bale

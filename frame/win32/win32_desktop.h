@@ -50,6 +50,7 @@ class Win32Desktop : public Desktop {
 
  protected:
   bool showBox(const std::string& text, const std::string& title) override;
+  bool showInformation(const std::string& text, const std::string& title) override;
 
  private:
   HWND form_ = nullptr;

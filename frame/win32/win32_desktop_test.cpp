@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "balesmith/balesmith_design.h"
 #include "frame/source_pick.h"
 #include "testing/scratch_folder.h"
 #include "unbaler/unbaler_design.h"
@@ -154,6 +155,27 @@ TEST(Win32Frame, AnErrorBoxShowsItsTextUnderItsTitle) {
   ASSERT_TRUE(hand.seen());
   EXPECT_EQ(text, L"Error # 52 : Bad file name or number");
   EXPECT_TRUE(icon);
+  EXPECT_EQ(buttons, 1);
+}
+
+// A run given its path that did nothing says so in a box of its own kind.
+// (That a run after the dialog shows none is the shared desktop's rule.)
+TEST(Win32Frame, NothingDoneShowsAnInformationBoxForARunGivenItsPath) {
+  Win32Desktop desktop(balesmithDesign(), "balesmith");
+  desktop.startedWithPath();
+  std::wstring text;
+  int buttons = 0;
+  Hand hand(L"Balesmith", [&](HWND box) {
+    text = textOf(control(box, 0xFFFF, L"Static"));
+    for (HWND child = ::FindWindowExW(box, nullptr, L"Button", nullptr); child;
+         child = ::FindWindowExW(box, child, L"Button", nullptr)) {
+      ++buttons;
+    }
+    press(box, IDOK);
+  });
+  desktop.nothingDone("no catalogue member in C:\\cars\\; no archive written", "Balesmith");
+  ASSERT_TRUE(hand.seen());
+  EXPECT_EQ(text, L"no catalogue member in C:\\cars\\; no archive written");
   EXPECT_EQ(buttons, 1);
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/scratch_folder.h"
@@ -172,8 +173,8 @@ std::string MountedFileSystem::whyNotMountable(FileSystemKind kind) {
 }
 
 MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageFolder,
-                                     const std::string& options)
-    : kind_(kind), options_(options) {
+                                     std::string options)
+    : kind_(kind), options_(std::move(options)) {
   enterOwnMountNamespace();
   fs::create_directories(imageFolder);
   std::string mountPoint = (imageFolder / "mount-XXXXXX").string();
@@ -190,8 +191,8 @@ MountedFileSystem::MountedFileSystem(FileSystemKind kind, const fs::path& imageF
 
 void MountedFileSystem::mountImage(const fs::path& imageFolder) {
   if (kind_ == FileSystemKind::kTmpfs) {
-    std::string data = "size=64m,mode=0755" + (options_.empty() ? "" : "," + options_);
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, data.c_str()) != 0) {
+    std::string given = "size=64m,mode=0755" + (options_.empty() ? "" : "," + options_);
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, given.c_str()) != 0) {
       throw failed("mounting tmpfs");
     }
     return;
@@ -235,15 +236,12 @@ void MountedFileSystem::mountImage(const fs::path& imageFolder) {
 
 // In the foreground, as this process's child, which it does not outlive.
 void MountedFileSystem::startDaemon(const std::string& device) {
-  std::string extra = options_.empty() ? "" : "," + options_;
   std::vector<std::string> command =
       kind_ == FileSystemKind::kNtfs
-          ? std::vector<std::string>{"ntfs-3g", "-o", "no_detach" + extra, device, path_.string()}
+          ? std::vector<std::string>{"ntfs-3g", "-o", "no_detach", device, path_.string()}
           // Its one way to stay in the foreground also logs every call.
           : std::vector<std::string>{"mount.exfat-fuse", "-d", device, path_.string()};
-  if (kind_ == FileSystemKind::kExfat && !options_.empty()) {
-    command.insert(command.begin() + 2, {"-o", options_});
-  }
+  if (!options_.empty()) command.insert(command.end() - 2, {"-o", options_});
   std::string log = path_.string() + ".log";
   pid_t parent = ::getpid();
   daemon_ = ::fork();

@@ -34,10 +34,11 @@ class MountedFileSystem {
   static std::string whyNotMountable(FileSystemKind kind);
 
   // Makes and mounts a fresh one, its image under `imageFolder`, with the
-  // mount options `options` (ntfs-3g's "permissions", say). Throws
-  // std::runtime_error, with the tool's own words, where that fails.
+  // mount options `options` besides the test's own (ntfs-3g's
+  // "permissions", say). Throws std::runtime_error, with the tool's own
+  // words, where that fails.
   MountedFileSystem(FileSystemKind kind, const std::filesystem::path& imageFolder,
-                    const std::string& options = {});
+                    std::string options = {});
   ~MountedFileSystem();
   MountedFileSystem(const MountedFileSystem&) = delete;
   MountedFileSystem& operator=(const MountedFileSystem&) = delete;
