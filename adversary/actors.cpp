@@ -519,6 +519,14 @@ class Actor {
     return error;
   }
 
+  static bool hasAcl(int folder, const std::string& name) {
+    int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;  // cannot tell: kept as if it had one
+    bool has = ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
+    ::close(fd);
+    return has;
+  }
+
   // The owner's own moves on its own file: rights taken away, never given.
   int changeMetadata(std::size_t index) {
     const Op& op = ops_.at(index);
@@ -533,13 +541,20 @@ class Actor {
       return EPERM;
     }
     mode_t mode = info.st_mode & 07777;
+    // Where an ACL entry shuts someone out, the kernel asks the ACL only
+    // while the group bits (its mask) grant something: emptied, that user
+    // would read as others do. Such a file keeps its group bits.
+    mode_t group = hasAcl(folder, leaf) ? (mode & 070) : 0;
     switch (op.kind) {
       case OpKind::kChmod:
         mode &= op.seed % 2 == 0 ? ~mode_t{044} : ~mode_t{066};
-        if (::fchmodat(folder, leaf.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
+        if (::fchmodat(folder, leaf.c_str(), mode | group, AT_SYMLINK_NOFOLLOW) != 0) {
+          error = errno;
+        }
         break;
       case OpKind::kChown:
-        if (::fchmodat(folder, leaf.c_str(), mode & ~mode_t{070}, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fchmodat(folder, leaf.c_str(), (mode & ~mode_t{070}) | group, AT_SYMLINK_NOFOLLOW) !=
+                0 ||
             ::fchownat(folder, leaf.c_str(), static_cast<uid_t>(-1), ::getgid(),
                        AT_SYMLINK_NOFOLLOW) != 0) {
           error = errno;
