@@ -67,7 +67,7 @@ History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast,
   return history;
 }
 
-void addActorRecords(RoundFacts& facts, const std::vector<Record>& records) {
+void addActorRecords(RoundFacts& facts, Who actor, const std::vector<Record>& records) {
   History& history = facts.history;
   for (const Record& record : records) {
     switch (record.kind) {
@@ -76,7 +76,9 @@ void addActorRecords(RoundFacts& facts, const std::vector<Record>& records) {
         object.identity = record.identity;
         object.where = facts.stage->target() + "/" + record.name;
         object.versions = {record.change.data};
-        object.owner = Who::kCowriter;
+        object.owner = actor;
+        // Made 0644, under the actor's umask: anyone may read it.
+        object.readers = kEveryone;
         history.addAt(record.name, history.add(std::move(object)));
         facts.placedByActors.insert(record.name);
         break;
@@ -430,7 +432,7 @@ class Checker {
     bool any = false;
     for (std::size_t index : history_.atName(name)) {
       const Object& object = history_.at(index);
-      if (object.atStart && (object.owner == plan_.runner || object.owner == folderOwner(plan_))) {
+      if (object.owner == plan_.runner || object.owner == folderOwner(plan_)) {
         allowed |= object.readers;
         any = true;
       } else {

@@ -51,8 +51,8 @@ struct RoundFacts {
 // the names beneath the target that led to them.
 History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast, Walkers& walkers);
 
-// Adds what the actors did, from their logs, in their order.
-void addActorRecords(RoundFacts& facts, const std::vector<Record>& records);
+// Adds what an actor did, from its log, in its order.
+void addActorRecords(RoundFacts& facts, Who actor, const std::vector<Record>& records);
 
 std::vector<Violation> checkRound(RoundFacts& facts);
 

@@ -30,16 +30,14 @@ const std::vector<MoveRow>& moves() {
       {Move::kPrivateMembers, "private-members",
        "balesmith's members (and the old car.viv) of modes 0600 and 0640, and a placer's own "
        "private file behind their link",
-       {off, off, none}, "issue 30 item 5 (car.viv as readable as every member)"},
+       {on, on, none}, ""},
       {Move::kPrivateArchive, "private-archive",
        "unbaler's archive readable by its owner alone, umask 077, and the runner's 0600 "
        "files at member names",
-       {off, off, none},
-       "issue 30 item 2 (a co-writer's file placed at a member name hands on its owner), and "
-       "item 3 on FUSE (a temporary owner-only from its creation)"},
+       {on, on, none}, ""},
       {Move::kPlantedFiles, "planted-files",
        "the co-writer's own files (0644, 0666) at member names before unbaler runs",
-       {off, off, none}, "issue 30 item 2 (only own files hand on their owner and mode)"},
+       {on, on, none}, ""},
       {Move::kLinksPrivate, "links-private",
        "symbolic links placed by the co-writer and the third user at member names and at "
        "the archive's, to private files of the runner, root and the third user",
@@ -47,14 +45,14 @@ const std::vector<MoveRow>& moves() {
       {Move::kLinksProc, "links-proc",
        "links into /proc/PID/cwd and /proc/PID/fd of a root process and a third user's, "
        "whose folders are 0700",
-       {off, off, none}, "issue 30 item 1 (no capability kept as another user)"},
+       {on, on, none}, ""},
       {Move::kHardLinkPrivate, "hard-link-private",
        "the co-writer's hard link to a root-only file as a member (fs.protected_hardlinks "
        "0 for that link)",
-       {off, off, none}, "issue 30 item 5"},
+       {on, on, none}, ""},
       {Move::kAclDeny, "acl-deny",
        "members and the old car.viv with an ACL entry shutting the third user out",
-       {off, none, none}, "issue 30 item 5 (the old car.viv's ACL carried)"},
+       {on, none, none}, ""},
       {Move::kDosNames, "dos-names",
        "files with DOS names, made up (~1) and set by hand, and members named like them "
        "after nine others",
@@ -107,7 +105,7 @@ const std::vector<MoveRow>& moves() {
        {on, on, on}, ""},
       {Move::kBystanderTemporaries, "bystander-temporaries",
        "the bystander opens the run's temporaries too, while they are written",
-       {on, off, on}, "issue 30 item 3"},
+       {on, on, on}, ""},
       // clang-format on
   };
   return kMoves;

@@ -322,7 +322,7 @@ RoundOutcome runRound(const Plan& plan, const Cast& cast, Walkers& walkers,
       for (Record& record : records) facts.read.emplace_back(child.who, std::move(record));
       continue;
     }
-    addActorRecords(facts, records);
+    addActorRecords(facts, child.who, records);
     for (const Record& record : records) {
       if (record.kind != Record::Kind::kDone) continue;
       ++outcome.opsTried;
