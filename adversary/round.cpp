@@ -91,11 +91,15 @@ pid_t startRun(const Plan& plan, const Cast& cast, const Programs& programs, con
     if (const char* value = ::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
   std::size_t runner = static_cast<std::size_t>(plan.runner);
-  char umask[8];
-  std::snprintf(umask, sizeof umask, "%o", plan.umask);
-  return spawnSelf({"--child-exec", std::to_string(cast.uid[runner]),
-                    std::to_string(cast.gid[runner]), umask, program, stage.argument()},
-                   {}, out.fd(), err.fd(), environment);
+  Started started;
+  started.argv = {program, stage.argument()};
+  started.uid = cast.uid[runner];
+  started.gid = cast.gid[runner];
+  started.umask = plan.umask;
+  started.environment = environment;
+  started.out = out.fd();
+  started.err = err.fd();
+  return startProgram(started);
 }
 
 void awaitOrKill(pid_t child) {

@@ -20,32 +20,6 @@
 
 namespace bale::adversary {
 
-namespace {
-
-// The same user as become() makes: their group alone.
-bool becomeIds(uid_t uid, gid_t gid) {
-  if (uid == 0) return true;
-  return ::setgroups(1, &gid) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
-}
-
-// The C library refuses to touch its own signals (32 and 33): the kernel
-// is asked itself.
-void defaultAction(int signal) {
-  struct {
-    void (*handler)(int);
-    unsigned long flags;
-    void (*restorer)();
-    std::uint64_t mask;
-  } action{SIG_DFL, 0, nullptr, 0};
-  ::syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask);
-}
-
-uid_t number(const char* text) {
-  return static_cast<uid_t>(std::strtoul(text, nullptr, 0));
-}
-
-}  // namespace
-
 pid_t spawnSelf(const std::vector<std::string>& arguments, const std::vector<int>& given, int out,
                 int err, const std::vector<std::string>& environment) {
   posix_spawn_file_actions_t actions;
@@ -92,37 +66,82 @@ pid_t spawnSelf(const std::vector<std::string>& arguments, const std::vector<int
   return child;
 }
 
+pid_t startProgram(const Started& start) {
+  std::vector<std::string> argv;
+  if (start.uid != 0 || start.dies) {
+    argv = {"/usr/bin/setpriv"};
+    if (start.uid != 0) {
+      argv.insert(argv.end(),
+                  {"--reuid=" + std::to_string(start.uid), "--regid=" + std::to_string(start.gid),
+                   "--groups=" + std::to_string(start.gid)});
+    }
+    if (start.dies) argv.emplace_back("--pdeathsig=KILL");
+    argv.emplace_back("--");
+  }
+  argv.insert(argv.end(), start.argv.begin(), start.argv.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int outHigh = start.out >= 0 ? ::fcntl(start.out, F_DUPFD_CLOEXEC, 200) : -1;
+  int errHigh = start.err >= 0 ? ::fcntl(start.err, F_DUPFD_CLOEXEC, 200) : -1;
+  if (outHigh >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outHigh, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  if (errHigh >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errHigh, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  for (const auto& [fd, path] : start.opened) {
+    posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t every;
+  sigfillset(&every);
+  // sigfillset leaves out the C library's own, 32 and 33, which posix_spawn
+  // would otherwise leave ignored: set by hand, as the kernel counts them.
+  every.__val[0] |= (1ul << (32 - 1)) | (1ul << (33 - 1));
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &every);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (std::string& argument : argv) args.push_back(argument.data());
+  args.push_back(nullptr);
+  std::vector<std::string> environment = start.environment;
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  // The umask is the one thing posix_spawn cannot set: this process's own
+  // is the child's, for the instant.
+  mode_t before = ::umask(start.umask);
+  pid_t child = -1;
+  int error = ::posix_spawn(&child, args[0], &actions, &attributes, args.data(),
+                            environment.empty() ? environ : envp.data());
+  ::umask(before);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (outHigh >= 0) ::close(outHigh);
+  if (errHigh >= 0) ::close(errHigh);
+  if (error != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(error));
+  return child;
+}
+
 int childMain(int argc, char** argv) {
   if (argc < 2) return -1;
   std::string mode = argv[1];
   if (mode == "--child-actor" || mode == "--child-bystander") {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    return actorMain(mode == "--child-bystander");
-  }
-  if (mode == "--child-sleeper" && argc >= 5) {
-    // A process whose current folder is private: what /proc links lead into.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc >= 6) {
-      int key = ::open(argv[5], O_RDONLY);
-      if (key < 0 || ::dup2(key, kSleeperKeyFd) < 0) return 125;
-    }
-    if (!becomeIds(number(argv[2]), number(argv[3])) || ::chdir(argv[4]) != 0) return 125;
-    for (;;) ::pause();
-  }
-  if (mode == "--child-exec" && argc >= 7) {
-    // The run, as a shell starts it: every signal's action the default and
-    // none blocked (posix_spawn leaves the C library's own ignored), the
-    // runner's ids and umask, the root folder its current one.
-    for (int signal = 1; signal < NSIG; ++signal) {
-      if (signal != SIGKILL && signal != SIGSTOP) defaultAction(signal);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!becomeIds(number(argv[2]), number(argv[3])) || ::chdir("/") != 0) return 127;
-    ::umask(static_cast<mode_t>(std::strtoul(argv[4], nullptr, 8)));
-    ::execve(argv[5], argv + 5, environ);
-    return 127;
+    // Its log is written: nothing is left to do at exit, where a leak
+    // checker would look through a process about to go.
+    ::_exit(actorMain(mode == "--child-bystander"));
   }
   return -1;
 }

@@ -147,25 +147,36 @@ void Stage::makeHome() {
 // of root's in root's 0700 folder, holding root's key open, and one of the
 // third user's in theirs.
 void Stage::startSleepers() {
+  std::vector<std::pair<pid_t, std::string>> started;
   for (Who who : {Who::kRoot, Who::kThird}) {
     std::size_t i = static_cast<std::size_t>(who);
-    std::vector<std::string> arguments = {"--child-sleeper", std::to_string(cast_.uid[i]),
-                                          std::to_string(cast_.gid[i]),
-                                          home_ + (who == Who::kRoot ? "/secret" : "/thirds")};
-    if (who == Who::kRoot) arguments.push_back(home_ + "/roots/key");
-    pid_t sleeper = spawnSelf(arguments, {});
-    (who == Who::kRoot ? rootSleeper_ : thirdSleeper_) = sleeper;
-    // Its links lead somewhere only once it is there.
-    struct stat folder {};
-    ::stat(arguments[3].c_str(), &folder);
-    for (int wait = 0; wait < 2000; ++wait) {
+    Started sleeper;
+    sleeper.argv = {"/bin/sleep", "infinity"};
+    sleeper.uid = cast_.uid[i];
+    sleeper.gid = cast_.gid[i];
+    sleeper.folder = home_ + (who == Who::kRoot ? "/secret" : "/thirds");
+    sleeper.dies = true;
+    if (who == Who::kRoot) sleeper.opened = {{kSleeperKeyFd, home_ + "/roots/key"}};
+    pid_t pid = startProgram(sleeper);
+    (who == Who::kRoot ? rootSleeper_ : thirdSleeper_) = pid;
+    started.emplace_back(pid, sleeper.folder);
+  }
+  // Their links lead somewhere only once they are what they will be.
+  for (const auto& [pid, folder] : started) {
+    struct stat there {};
+    ::stat(folder.c_str(), &there);
+    std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    std::string cwd = "/proc/" + std::to_string(pid) + "/cwd";
+    for (int wait = 0; wait < 5000; ++wait) {
+      char target[64] = {};
       struct stat now {};
-      std::string cwd = "/proc/" + std::to_string(sleeper) + "/cwd";
-      if (::stat(cwd.c_str(), &now) == 0 && now.st_ino == folder.st_ino &&
-          now.st_dev == folder.st_dev) {
+      bool sleeping = ::readlink(exe.c_str(), target, sizeof target - 1) > 0 &&
+                      std::string(target).find("sleep") != std::string::npos;
+      if (sleeping && ::stat(cwd.c_str(), &now) == 0 && now.st_ino == there.st_ino &&
+          now.st_dev == there.st_dev) {
         break;
       }
-      ::usleep(1000);
+      ::usleep(200);
     }
   }
 }
