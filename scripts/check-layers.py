@@ -13,7 +13,8 @@ lowest room first:
     files      base
     frame      base, files
     unbaler, balesmith: base, archive, files, frame
-    testing, fuzz, bench, and every test (*_test.cpp, *_test.h): all the rooms
+    testing, fuzz, bench, adversary, and every test (*_test.cpp, *_test.h):
+               all the rooms
 
 and for host folders:
 
@@ -21,7 +22,7 @@ and for host folders:
     interface that the host's folder implements;
   - a host folder may use the other folders of its own host (frame/linux/
     uses files/linux/ and frame/qt/), never another host's;
-  - tests, the test helpers, fuzz and bench may use a host's
+  - tests, the test helpers, fuzz, bench and the adversary may use a host's
     folder, as they try that host's own ways.
 
 The one include without a folder is the host's path_rules.h, which each host
@@ -44,7 +45,7 @@ ROOMS = {
     "balesmith": {"base", "archive", "files", "frame"},
 }
 EVERY_ROOM = {"base", "archive", "files", "frame", "unbaler", "balesmith", "testing"}
-for room in ("testing", "fuzz", "bench"):
+for room in ("testing", "fuzz", "bench", "adversary"):
     ROOMS[room] = EVERY_ROOM
 
 # The folders of each host, whatever the room.
@@ -76,7 +77,7 @@ def is_test(path):
 
 def tries_hosts(path):
     """Whether a file may use any host's folder: tests and what serves them."""
-    return is_test(path) or path.startswith(("testing/", "fuzz/", "bench/"))
+    return is_test(path) or path.startswith(("testing/", "fuzz/", "bench/", "adversary/"))
 
 
 def judge(path, included):

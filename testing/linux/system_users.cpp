@@ -32,7 +32,10 @@ bool runTool(const std::string& command) {
 
 SystemUsers::SystemUsers(int count) {
   if (::geteuid() != 0) return;
-  std::string stem = "bale" + std::to_string(::getpid());
+  // Unique to the process, and to each set of its own.
+  static int made = 0;
+  std::string stem =
+      "bale" + std::to_string(::getpid()) + (made++ > 0 ? "s" + std::to_string(made) : "");
   groupName_ = stem + "g";
   if (!runTool("groupadd " + groupName_)) {
     groupName_.clear();
