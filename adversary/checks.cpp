@@ -55,14 +55,17 @@ History historyAtStart(const Tree& before, const Stage& stage, const Cast& cast,
   for (const auto& [path, seen] : before) {
     if (!isBeneath(path, target) || path == target) continue;
     std::string name = path.substr(target.size() + 1);
-    std::optional<std::size_t> object;
     if (seen.type == Seen::Type::kFile) {
-      object = history.find(seen.identity);
+      if (std::optional<std::size_t> object = history.find(seen.identity)) {
+        history.addAt(name, *object);
+      }
     } else if (seen.type == Seen::Type::kLink) {
       struct stat info {};
-      if (::stat(path.c_str(), &info) == 0) object = history.find(identityOf(info));
+      if (::stat(path.c_str(), &info) != 0) continue;
+      if (std::optional<std::size_t> object = history.find(identityOf(info))) {
+        history.addBehindLinkAt(name, *object);
+      }
     }
-    if (object) history.addAt(name, *object);
   }
   return history;
 }
@@ -94,7 +97,7 @@ void addActorRecords(RoundFacts& facts, Who actor, const std::vector<Record>& re
         std::string path = facts.stage->placePath(static_cast<Place>(record.change.offset));
         if (::stat(path.c_str(), &info) == 0) {
           if (std::optional<std::size_t> object = history.find(identityOf(info))) {
-            history.addAt(record.name, *object);
+            history.addBehindLinkAt(record.name, *object);
           }
         }
         facts.placedByActors.insert(record.name);
@@ -420,7 +423,7 @@ class Checker {
   // Who may read bytes of the archive in unbaler's output named `name`:
   // whoever a new file of the runner's lets read, or whoever could read the
   // runner's or the folder owner's file there, whose owner and mode it
-  // takes on.
+  // takes on; a link there is replaced as a link, whatever it led to.
   People mayReadExtracted(const std::string& name) const {
     mode_t mode = 0666 & ~plan_.umask;
     gid_t group = (folderMode(plan_.folder) & S_ISGID) != 0
@@ -432,7 +435,8 @@ class Checker {
     bool any = false;
     for (std::size_t index : history_.atName(name)) {
       const Object& object = history_.at(index);
-      if (object.owner == plan_.runner || object.owner == folderOwner(plan_)) {
+      if (!history_.onlyBehindLinkAt(name, index) &&
+          (object.owner == plan_.runner || object.owner == folderOwner(plan_))) {
         allowed |= object.readers;
         any = true;
       } else {
@@ -444,16 +448,19 @@ class Checker {
   }
 
   // The output name a file read as `path` (of that identity) is, or will
-  // be: itself, the name its identity ends under, or the member its bytes
+  // be: itself, the member name its identity ends under (a temporary, or
+  // another name somebody linked to the output), or the member its bytes
   // are.
   std::string outputNameOf(const std::string& name, const Identity& identity,
                            const std::string& bytes) const {
-    if (!isTemporary(name)) return name;
+    if (memberNames_.count(name) != 0) return name;
     for (const auto& [path, seen] : facts_.after) {
-      if (isBeneath(path, target_) && seen.identity == identity && !isTemporary(path)) {
+      if (isBeneath(path, target_) && seen.identity == identity && !isTemporary(path) &&
+          (isTemporary(name) || memberNames_.count(relative(path)) != 0)) {
         return relative(path);
       }
     }
+    if (!isTemporary(name)) return name;
     for (const ArchiveRead& archive : archives_) {
       const std::string& data = history_.at(archive.object).versions.front();
       for (const ArchiveEntry& entry : archive.entries) {

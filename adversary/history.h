@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adversary/plan.h"
@@ -73,14 +74,27 @@ class History {
   // The newest object of that identity.
   std::optional<std::size_t> find(const Identity& identity) const;
 
-  // What a name beneath the target folder led to, ever.
-  void addAt(const std::string& name, std::size_t object) { atName_[name].insert(object); }
+  // What a name beneath the target folder led to, ever: the file itself,
+  // or through a symbolic link at the name.
+  void addAt(const std::string& name, std::size_t object) {
+    atName_[name].insert(object);
+    itselfAt_.insert({name, object});
+  }
+  void addBehindLinkAt(const std::string& name, std::size_t object) {
+    atName_[name].insert(object);
+  }
   const std::set<std::size_t>& atName(const std::string& name) const;
+  // Whether the name led to that object only through a link, which a run
+  // replaces as a link: then the object hands nothing on to what replaces it.
+  bool onlyBehindLinkAt(const std::string& name, std::size_t object) const {
+    return itselfAt_.count({name, object}) == 0;
+  }
 
  private:
   std::vector<Object> objects_;
   std::map<Identity, std::size_t> byIdentity_;
   std::map<std::string, std::set<std::size_t>> atName_;
+  std::set<std::pair<std::string, std::size_t>> itselfAt_;
 };
 
 }  // namespace bale::adversary
