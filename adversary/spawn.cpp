@@ -20,6 +20,39 @@
 
 namespace bale::adversary {
 
+namespace {
+
+// Copies of the child's output and errors, moved out of the way of the
+// numbers the child gets, to be closed once it has started.
+struct StandardStreams {
+  int out = -1;
+  int err = -1;
+  void close() const {
+    if (out >= 0) ::close(out);
+    if (err >= 0) ::close(err);
+  }
+};
+
+// Standard input from /dev/null; output and errors to `out` and `err`, or
+// to /dev/null where there are none.
+StandardStreams addStandardStreams(posix_spawn_file_actions_t& actions, int out, int err) {
+  StandardStreams streams{out >= 0 ? ::fcntl(out, F_DUPFD_CLOEXEC, 200) : -1,
+                          err >= 0 ? ::fcntl(err, F_DUPFD_CLOEXEC, 200) : -1};
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const int copies[] = {streams.out, streams.err};
+  for (int target = 1; target <= 2; ++target) {
+    int copy = copies[target - 1];
+    if (copy >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, copy, target);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+    }
+  }
+  return streams;
+}
+
+}  // namespace
+
 pid_t spawnSelf(const std::vector<std::string>& arguments, const std::vector<int>& given, int out,
                 int err, const std::vector<std::string>& environment) {
   posix_spawn_file_actions_t actions;
@@ -28,19 +61,7 @@ pid_t spawnSelf(const std::vector<std::string>& arguments, const std::vector<int
   std::vector<int> high;
   high.reserve(given.size());
   for (int fd : given) high.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 200));
-  int outHigh = out >= 0 ? ::fcntl(out, F_DUPFD_CLOEXEC, 200) : -1;
-  int errHigh = err >= 0 ? ::fcntl(err, F_DUPFD_CLOEXEC, 200) : -1;
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (outHigh >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, outHigh, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  if (errHigh >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errHigh, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
+  StandardStreams streams = addStandardStreams(actions, out, err);
   for (std::size_t i = 0; i < high.size(); ++i) {
     posix_spawn_file_actions_adddup2(&actions, high[i], static_cast<int>(3 + i));
   }
@@ -60,8 +81,7 @@ pid_t spawnSelf(const std::vector<std::string>& arguments, const std::vector<int
                             environment.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : high) ::close(fd);
-  if (outHigh >= 0) ::close(outHigh);
-  if (errHigh >= 0) ::close(errHigh);
+  streams.close();
   if (error != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(error));
   return child;
 }
@@ -81,19 +101,7 @@ pid_t startProgram(const Started& start) {
   argv.insert(argv.end(), start.argv.begin(), start.argv.end());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  int outHigh = start.out >= 0 ? ::fcntl(start.out, F_DUPFD_CLOEXEC, 200) : -1;
-  int errHigh = start.err >= 0 ? ::fcntl(start.err, F_DUPFD_CLOEXEC, 200) : -1;
-  if (outHigh >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, outHigh, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  if (errHigh >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errHigh, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
+  StandardStreams streams = addStandardStreams(actions, start.out, start.err);
   for (const auto& [fd, path] : start.opened) {
     posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_RDONLY, 0);
   }
@@ -128,8 +136,7 @@ pid_t startProgram(const Started& start) {
   ::umask(before);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (outHigh >= 0) ::close(outHigh);
-  if (errHigh >= 0) ::close(errHigh);
+  streams.close();
   if (error != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(error));
   return child;
 }

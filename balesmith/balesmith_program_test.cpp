@@ -863,11 +863,8 @@ TEST(BalesmithProgram, NobodyReadsTheArchiveWhoCouldNotReadAMemberOrTheOldArchiv
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder scratch;
-    ::chmod(scratch.path().c_str(), 0755);
-    const std::string cars = scratch / "cars";
-    std::filesystem::create_directory(cars);
-    ASSERT_EQ(::chown(cars.c_str(), c.folderOwner, c.folderGroup), 0);
-    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    const std::string cars =
+        testing::sharedFolder(scratch, "cars", c.folderOwner, c.folderGroup, c.folderMode);
     std::vector<testing::TestMember> members;
     for (const Placed& p : c.placed) {
       const std::string path = cars + "/" + p.name;
@@ -922,11 +919,7 @@ TEST(BalesmithProgram, ALinkWhoseOwnersRightsCannotBeTakenIsRefused) {
   const uid_t runner = users.user(0);
   const uid_t placer = users.user(1);
   ScratchFolder scratch;
-  ::chmod(scratch.path().c_str(), 0755);
-  const std::string cars = scratch / "cars";
-  std::filesystem::create_directory(cars);
-  ASSERT_EQ(::chown(cars.c_str(), runner, users.group()), 0);
-  ASSERT_EQ(::chmod(cars.c_str(), 02775), 0);
+  const std::string cars = testing::sharedFolder(scratch, "cars", runner, users.group(), 02775);
   testing::writeFile(scratch / "texture", "public texture");
   const testing::ProgramCopy balesmith(kBalesmith);
   ASSERT_EQ(

@@ -604,10 +604,8 @@ TEST(UnbalerProgram, NoArchiveIsReadThroughAnotherProcesssFolder) {
     ::chmod((scratch / "private/inner/secret.viv").c_str(), 0644);
     testing::WaitingProcess root(scratch / "private/inner");
     ASSERT_GT(root.pid(), 0);
-    const std::string cars = scratch / "cars";
-    std::filesystem::create_directory(cars);
-    ASSERT_EQ(::chown(cars.c_str(), folderOwner, users.group()), 0);
-    ASSERT_EQ(::chmod(cars.c_str(), folderMode), 0);
+    const std::string cars =
+        testing::sharedFolder(scratch, "cars", folderOwner, users.group(), folderMode);
     const std::string secret = root.throughCwd("secret.viv");
     ASSERT_EQ(testing::asUser(coWriter, users.group(),
                               [&] { return ::symlink(secret.c_str(), (cars + "/a.viv").c_str()); }),
@@ -671,11 +669,8 @@ TEST(UnbalerProgram, AReplacedFileHandsOnItsOwnerAndModeOnlyFromTheRunnerOrTheFo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder scratch;
-    ::chmod(scratch.path().c_str(), 0755);
-    const std::string cars = scratch / "cars";
-    std::filesystem::create_directory(cars);
-    ASSERT_EQ(::chown(cars.c_str(), c.folderOwner, c.folderGroup), 0);
-    ASSERT_EQ(::chmod(cars.c_str(), c.folderMode), 0);
+    const std::string cars =
+        testing::sharedFolder(scratch, "cars", c.folderOwner, c.folderGroup, c.folderMode);
     std::vector<testing::TestMember> members;
     for (const Placed& p : c.placed) {
       members.push_back({p.name, std::string("the runner's ") + p.name});

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "testing/linux/child_process.h"
@@ -80,6 +81,16 @@ ProgramCopy::ProgramCopy(const std::string& program)
   fs::permissions(folder_.path(), kForAnyone);
   fs::copy_file(program, path_);
   fs::permissions(path_, kForAnyone);
+}
+
+std::string sharedFolder(const ScratchFolder& scratch, const std::string& name, uid_t owner,
+                         gid_t group, mode_t mode) {
+  const std::string folder = scratch / name;
+  if (::chmod(scratch.path().c_str(), 0755) != 0 || !std::filesystem::create_directory(folder) ||
+      ::chown(folder.c_str(), owner, group) != 0 || ::chmod(folder.c_str(), mode) != 0) {
+    throw std::runtime_error("cannot make the shared folder " + folder);
+  }
+  return folder;
 }
 
 }  // namespace bale::testing

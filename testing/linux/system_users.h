@@ -38,6 +38,11 @@ class SystemUsers {
 // a login of theirs would: what it creates is theirs, made under umask 022.
 int asUser(uid_t user, gid_t group, const std::function<int()>& body);
 
+// A folder `name` in `scratch`, of that owner, group and mode, in a scratch
+// folder anyone may enter, as a shared folder of others lies: its path.
+std::string sharedFolder(const ScratchFolder& scratch, const std::string& name, uid_t owner,
+                         gid_t group, mode_t mode);
+
 // A copy of a built program, in a folder anyone may enter, for running it
 // as another user: the build folder may lie where only its owner may enter
 // (a clone in a home of mode 0700, or in a folder of mktemp -d's).
