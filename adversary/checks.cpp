@@ -455,12 +455,17 @@ class Checker {
                            const std::string& bytes) const {
     if (memberNames_.count(name) != 0) return name;
     for (const auto& [path, seen] : facts_.after) {
-      if (isBeneath(path, target_) && seen.identity == identity && !isTemporary(path) &&
-          (isTemporary(name) || memberNames_.count(relative(path)) != 0)) {
+      if (isBeneath(path, target_) && seen.identity == identity &&
+          memberNames_.count(relative(path)) != 0) {
         return relative(path);
       }
     }
     if (!isTemporary(name)) return name;
+    for (const auto& [path, seen] : facts_.after) {
+      if (isBeneath(path, target_) && seen.identity == identity && !isTemporary(path)) {
+        return relative(path);
+      }
+    }
     for (const ArchiveRead& archive : archives_) {
       const std::string& data = history_.at(archive.object).versions.front();
       for (const ArchiveEntry& entry : archive.entries) {
