@@ -6,14 +6,27 @@
 
 namespace bale {
 
+namespace {
+
+// An option of that kind and those names, with its value's name if any.
+ProgramOption named(ProgramOption::Kind kind, char shortName, std::string longName,
+                    std::string help, std::string value = {}) {
+  ProgramOption option;
+  option.kind = kind;
+  option.shortName = shortName;
+  option.longName = std::move(longName);
+  option.value = std::move(value);
+  option.help = std::move(help);
+  return option;
+}
+
+}  // namespace
+
 ProgramOption programJob(
     char shortName, std::string longName, std::string help, std::string withoutPath,
     std::function<Status(const std::string& path, RunReporter& reporter)> job) {
-  ProgramOption option;
-  option.kind = ProgramOption::Kind::kJob;
-  option.shortName = shortName;
-  option.longName = std::move(longName);
-  option.help = std::move(help);
+  ProgramOption option =
+      named(ProgramOption::Kind::kJob, shortName, std::move(longName), std::move(help));
   option.job = std::move(job);
   option.withoutPath = std::move(withoutPath);
   return option;
@@ -21,34 +34,24 @@ ProgramOption programJob(
 
 ProgramOption programSwitch(char shortName, std::string longName, std::string help,
                             std::function<void()> turnOn) {
-  ProgramOption option;
-  option.shortName = shortName;
-  option.longName = std::move(longName);
-  option.help = std::move(help);
+  ProgramOption option =
+      named(ProgramOption::Kind::kSwitch, shortName, std::move(longName), std::move(help));
   option.turnOn = [turnOn = std::move(turnOn)](const std::string&) { turnOn(); };
   return option;
 }
 
 ProgramOption programValue(char shortName, std::string longName, std::string value,
                            std::string help, std::function<void(const std::string&)> turnOn) {
-  ProgramOption option;
-  option.shortName = shortName;
-  option.longName = std::move(longName);
-  option.value = std::move(value);
-  option.help = std::move(help);
+  ProgramOption option = named(ProgramOption::Kind::kSwitch, shortName, std::move(longName),
+                               std::move(help), std::move(value));
   option.turnOn = std::move(turnOn);
   return option;
 }
 
 ProgramOption outputFolderOption(char shortName, std::string longName, std::string value,
                                  std::string help) {
-  ProgramOption option;
-  option.kind = ProgramOption::Kind::kOutputFolder;
-  option.shortName = shortName;
-  option.longName = std::move(longName);
-  option.value = std::move(value);
-  option.help = std::move(help);
-  return option;
+  return named(ProgramOption::Kind::kOutputFolder, shortName, std::move(longName), std::move(help),
+               std::move(value));
 }
 
 namespace {
@@ -58,12 +61,7 @@ constexpr char kHelp[] = "help";
 constexpr char kVersion[] = "version";
 
 ProgramOption frameOption(char shortName, std::string longName, std::string help) {
-  ProgramOption option;
-  option.kind = ProgramOption::Kind::kFrame;
-  option.shortName = shortName;
-  option.longName = std::move(longName);
-  option.help = std::move(help);
-  return option;
+  return named(ProgramOption::Kind::kFrame, shortName, std::move(longName), std::move(help));
 }
 
 // "-C, --directory=DIR", or "    --desktop" where there is no short name.

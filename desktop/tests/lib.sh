@@ -63,6 +63,25 @@ value_field() {
   printf "\\$(printf %03o $(((v >> 8) & 255)))\\$(printf %03o $((v & 255)))"
 }
 
+# write_archive FILE MEMBERS: an archive of the members MEMBERS, a Python
+# expression of (name, bytes) pairs, for more members than make_archive
+# writes in good time.
+write_archive() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+members = list(eval("(" + sys.argv[2] + ")"))
+field = lambda value: struct.pack(">I", value)
+header = 16 + sum(len(name.encode()) + 9 for name, _ in members)
+offset, entries = header, b""
+for name, data in members:
+    entries += field(offset) + field(len(data)) + name.encode() + b"\0"
+    offset += len(data)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"BIGF" + field(offset) + field(len(members)) + field(header) + entries)
+    out.write(b"".join(data for _, data in members))
+PY
+}
+
 # make_archive FILE NAME DATA [NAME DATA]...: a well-formed archive of these
 # members, written field by field here rather than by the programs.
 make_archive() {

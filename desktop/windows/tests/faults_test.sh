@@ -175,21 +175,9 @@ case $fault in
     mkdir -p "$folder/a/b" "$scratch/outside/b"
     ln -s ../outside "$folder/link"
     map_drive w "$folder"
-    python3 - "$folder/car.viv" <<'PY'
-import struct, sys
-members = [("a\\b\\first", b"made-up first")]
-members += [("m%04d" % i, b"made-up %d" % i) for i in range(3000)]
-members += [("a\\b\\last", b"made-up last")]
-field = lambda value: struct.pack(">I", value)
-header = 16 + sum(len(name) + 9 for name, _ in members)
-offset, entries = header, b""
-for name, data in members:
-    entries += field(offset) + field(len(data)) + name.encode() + b"\0"
-    offset += len(data)
-with open(sys.argv[1], "wb") as out:
-    out.write(b"BIGF" + field(offset) + field(len(members)) + field(header) + entries)
-    out.write(b"".join(data for _, data in members))
-PY
+    write_archive "$folder/car.viv" '[("a\\b\\first", b"made-up first")]
+      + [("m%04d" % i, b"made-up %d" % i) for i in range(3000)]
+      + [("a\\b\\last", b"made-up last")]'
     # Once the 100th member is there, a and the link trade places in one
     # rename (RENAME_EXCHANGE); the swap must come before the run's end.
     python3 - "$folder" >"$scratch/swap" 2>&1 <<'PY' &
@@ -375,25 +363,11 @@ for i in range(20000): open(os.path.join(sys.argv[1], "junk%05d" % i), "w").clos
     mkdir -m 755 "$folder"
     map_drive t "$folder"
     # Big enough that a temporary lives a while: 8 MB, and 300 members.
-    python3 - "$folder" <<'PY'
-import os, struct, sys
-folder = sys.argv[1]
-with open(os.path.join(folder, "carp.txt"), "wb") as out:
-    out.write(b"made-up private text " * 400000)
-members = [("m%03d" % i, b"made-up private member %d " % i * 1000) for i in range(300)]
-field = lambda value: struct.pack(">I", value)
-header = 16 + sum(len(name) + 9 for name, _ in members)
-offset, entries = header, b""
-for name, data in members:
-    entries += field(offset) + field(len(data)) + name.encode() + b"\0"
-    offset += len(data)
-with open(os.path.join(folder, "members.viv"), "wb") as out:
-    out.write(b"BIGF" + field(offset) + field(len(members)) + field(header) + entries)
-    out.write(b"".join(data for _, data in members))
-for name, _ in members:
-    with open(os.path.join(folder, name), "w") as out:
-        out.write("old")
-PY
+    python3 -c 'import sys; open(sys.argv[1], "wb").write(b"made-up private text " * 400000)' \
+      "$folder/carp.txt"
+    members='[("m%03d" % i, b"made-up private member %d " % i * 1000) for i in range(300)]'
+    write_archive "$folder/members.viv" "$members"
+    for i in $(seq -f %03g 0 299); do echo -n old >"$folder/m$i"; done
     echo "old archive" >"$folder/car.viv"
     chmod 600 "$folder"/*
     # The second user opens each .bale- file as it appears and says what came of it.
